@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <vector>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -200,31 +201,18 @@ TEST_F(TransactionTest, NoSavepointBeginsAfterSQLiteRolledTheTransactionBack)
 // A folder that stops taking writes while a table is open: the first write
 // it refuses raises EFolderNotWritable with one Russian text naming the
 // folder, the reason and what to do, and nothing of the write is stored.
-// Root writes into a read-only folder: the refusal seam stands in for it.
-TEST(FolderWrites, TheFirstRefusedWriteRaisesOneExceptionNamingTheFolder)
+namespace {
+
+struct RefusedWrite {
+    const char* name;
+    std::function<void(const QString&)> refuse;
+    QString reason;
+    QString todo;
+};
+
+void CheckRefusedWrites(const std::vector<RefusedWrite>& cases)
 {
-    const bool root = ::geteuid() == 0;
-    struct Case {
-        const char* name;
-        std::function<void(const QString&)> refuse;
-        QString reason;
-        QString todo;
-    } cases[] = {
-        {"read-only",
-            [root](const QString& folder) {
-                if (root)
-                    RefuseWritesInFolder(folder);
-                else
-                    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-            },
-            root ? QStringLiteral("в папке не удается создать файл") : QStringLiteral("нет прав на запись в папку"),
-            QStringLiteral("Разрешите запись в папку")},
-        {"full", [](const QString& folder) { RefuseWritesInFolder(folder, true); },
-            QStringLiteral("на диске нет места"), QStringLiteral("Освободите место на диске")},
-        {"removed", [](const QString& folder) { QDir(folder).removeRecursively(); },
-            QStringLiteral("папка удалена или ее диск отключен"), QStringLiteral("Верните папку на место")},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedWrite& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         const QString folder = QFileInfo(dir.path()).canonicalFilePath();
@@ -257,4 +245,28 @@ TEST(FolderWrites, TheFirstRefusedWriteRaisesOneExceptionNamingTheFolder)
         DbSession::SetDataFolder(QString());
         EXPECT_EQ(DbSession::OpenFileCount(), 0);
     }
+}
+
+} // namespace
+
+TEST(FolderWrites, TheFirstRefusedWriteRaisesOneExceptionNamingTheFolder)
+{
+    CheckRefusedWrites({
+        {"no file can be made", [](const QString& folder) { RefuseWritesInFolder(folder); },
+            QStringLiteral("в папке не удается создать файл"), QStringLiteral("Разрешите запись в папку")},
+        {"full", [](const QString& folder) { RefuseWritesInFolder(folder, true); },
+            QStringLiteral("на диске нет места"), QStringLiteral("Освободите место на диске")},
+        {"removed", [](const QString& folder) { QDir(folder).removeRecursively(); },
+            QStringLiteral("папка удалена или ее диск отключен"), QStringLiteral("Верните папку на место")},
+    });
+}
+
+// Root writes into a folder without write permission, so there it skips.
+TEST(FolderWrites, AReadOnlyFolderIsNamedWithItsReason)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes into a read-only folder";
+    CheckRefusedWrites(
+        {{"read-only", [](const QString& folder) { QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner); },
+            QStringLiteral("нет прав на запись в папку"), QStringLiteral("Разрешите запись в папку")}});
 }

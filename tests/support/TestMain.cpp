@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include <cstdlib>
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
@@ -12,5 +12,12 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A filter that matches nothing (a renamed case, a misspelt skippable
+    // one) would otherwise pass without having checked anything.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "No test ran: the filter matches no test of this program.\n");
+        return 1;
+    }
+    return result;
 }
