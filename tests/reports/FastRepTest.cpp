@@ -452,7 +452,7 @@ TEST_F(FastRepTest, RefusalsLeaveNothingBehind)
         {"payment by input without a pay sheet", 42, S("PV.dcf"), 2, S("Не выбрана расчетная ведомость"),
             S("Выберите ее на закладке \"Таблица выбора\" в параметрах документа"), {}, -1},
         {"damaged template", 11, S("BAD.dcf"), 2, {}, {},
-            S("Поврежден файл-шаблон ") + TxtDir + S("BAD.dcf|Лист 1, объект 2: неизвестный тип объекта")},
+            S("Поврежден файл-шаблон ") + TxtDir + S("BAD.dcf|Лист 1, объект 2: Тип не соответствует")},
     };
     // An object whose type does not match its section.
     QFile rl(TxtDir + S("RL.dcf")), bad(TxtDir + S("BAD.dcf"));
