@@ -617,6 +617,23 @@ TEST_F(FastRepTest, PropisSpellsAColumnAlsoWhenNegative)
     EXPECT_EQ(Texts[3], S("Минус одна тысяча руб. 00 коп."));
 }
 
+// Without decimals the total prints rounded, and its words spell that
+// figure, not the kopecks behind it.
+TEST_F(FastRepTest, TheAmountInWordsSpellsTheTotalAsPrinted)
+{
+    Card("Копейкин Кирилл Кириллович", 4, {{kOklad, 10, 1234.61}});
+    WriteTemplate(
+        S("RV.dcf"), {{{btReportSummary, {S("[SVsego] [Propis(SVsego)]"), S("[PSVsego] [Propis([PSVsego])]")}}}});
+    const int decimals = Cfg.DecimalPos;
+    Cfg.DecimalPos = 0;
+    T_PVVars params;
+    params.Podr = 4;
+    Run(31, S("RV.dcf"), &params, 5);
+    Cfg.DecimalPos = decimals;
+    const QString words = S(" Одна тысяча двести тридцать пять руб. 00 коп.");
+    EXPECT_EQ(Texts, QStringList({S("1235") + words, S("1235") + words}));
+}
+
 TEST_F(FastRepTest, TheDesignerTakesThePrototypeByPrefixOnceAtATime)
 {
     struct TFake : IReportWindow {
