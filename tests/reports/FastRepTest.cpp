@@ -778,6 +778,21 @@ TEST_F(FastRepTest, ShippedTemplatesFormEveryDocumentOfTheCatalogue)
     }
     EXPECT_EQ(formed, 9);
 
+    // Certificates where nobody is in debt: the title, and the count says so.
+    ASSERT_TRUE(QFile::copy(TxtDir + S("SV.dcf"), TxtDir + S("SV0.dcf")));
+    T_Vedom none;
+    none.Tip = 51;
+    none.Template = S("SV0.dcf");
+    T_yqIntegerList borisov;
+    borisov.AddInteger(Borisov);
+    T_PVVars params;
+    params.TabnList = &borisov;
+    pdf = txt_.filePath(S("SV0.pdf"));
+    rep.RunDocument(&none, &params);
+    EXPECT_TRUE(pages.contains(S(" Справки должникам подразделения Склад"))) << pages.toStdString();
+    EXPECT_TRUE(pages.contains(S(" Всего должников: 0\n"))) << pages.toStdString();
+    EXPECT_FALSE(pages.contains(S("СПРАВКА")));
+
     // A second copy adds what is missing and keeps what the clerk redesigned.
     QFile mine(TxtDir + S("SV.dcf"));
     ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
