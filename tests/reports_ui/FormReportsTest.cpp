@@ -9,6 +9,7 @@
 #include "data/Dops.h"
 #include "data/Podr.h"
 #include "data/TabnDops.h"
+#include "foundation/ui/base/FormFuncs.h"
 #include "foundation/ui/edits/DateEdit.h"
 #include "platform/Exceptions.h"
 #include "reports/FastRep.h"
@@ -286,6 +287,22 @@ TEST_F(FormReportsTest, ADeletedDocumentLeavesItsTemplateFile)
     T_Catalogue saved(2);
     saved.Load();
     EXPECT_EQ(saved.Docs.Count(), 0);
+}
+
+TEST_F(FormReportsTest, EveryShownButtonHasALetterOfItsOwn)
+{
+    TFormReports f;
+    f.SetKind(2);
+    f.show();
+    QSet<QChar> seen;
+    for (QPushButton* b : f.findChildren<QPushButton*>())
+        if (b->isVisibleTo(&f) && b->text() != QLatin1String("...")) {
+            const QChar m = MnemonicOf(b->text());
+            EXPECT_FALSE(m.isNull() || seen.contains(m)) << b->text().toStdString();
+            seen.insert(m);
+        }
+    EXPECT_EQ(seen.size(), 8);
+    SaveScreenshot(&f, QStringLiteral("form-reports-letters"));
 }
 
 TEST_F(FormReportsTest, ACancelledNewDocumentLeavesTheFileUntouched)

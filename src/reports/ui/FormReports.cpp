@@ -68,6 +68,7 @@ TFormReports::TPickers& TFormReports::Pickers()
 TFormReports::TFormReports(QWidget* parent) : TFormMultyPage(parent, QStringLiteral("FormReports"))
 {
     setWindowTitle(QStringLiteral("Выходные формы"));
+    SetButtonMnemonics(true);
     SetShowPageButtons(false);
     tabRasVed = new QWidget;
     tabPlVed = new QWidget;
