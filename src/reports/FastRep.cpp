@@ -753,7 +753,7 @@ bool TFormFastRep::PaySheetValue(const QString& name, QString& value)
         if (!ok || n < 1 || n > ved_.ColumnCount())
             throw EAppException(S("Нет столбца №") + k);
         const T_RasVedItem& c = *ved_.Column(n - 1);
-        value = *p == 'N' ? c.Name : FormatMoney(*p == 'V' ? c.V : *p == 'S' ? c.S : c.P);
+        value = *p == 'N' ? c.Name : FormatMoney((*p == 'V' ? c.V : *p == 'S' ? c.S : c.P).ToDouble());
         return true;
     }
     static const std::pair<const char*, double T_RasVed::*> sums[]{{"PD", &T_RasVed::PD}, {"SPD", &T_RasVed::SPD},

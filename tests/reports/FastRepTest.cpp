@@ -422,6 +422,15 @@ TEST_F(FastRepTest, PercentAndPostingOncePerForming)
     input.Date = Cfg.Workdate;
     input.SetTabn(Petrov);
     EXPECT_DOUBLE_EQ(input.GetSum(kZaim).ToDouble(), 1600) << "100 entered + 1500 paid, posted once for two pages";
+
+    // A large sum and half a kopeck: the posting adds money to money.
+    const qint32 rich = Card("Богатов Борис Борисович", 4, {});
+    SaveInput(rich, {{kPremia, 0, 12345678.91}, {kZaim, 0, 98765432.19}});
+    params.Podr = 4;
+    Run(42, S("PV.dcf"), &params, 6);
+    EXPECT_EQ(Texts, QStringList({S("Богатов Борис Борисович ") + M(6172839.46), M(6172839.46)}));
+    input.SetTabn(rich);
+    EXPECT_EQ(input.GetSum(kZaim), Currency::FromRaw(1049382716500)) << "98765432,19 + 6172839,46";
 }
 
 // ---------------------------------------------------------------- refusals and faults
