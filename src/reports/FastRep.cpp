@@ -753,7 +753,7 @@ bool TFormFastRep::PaySheetValue(const QString& name, QString& value)
         if (!ok || n < 1 || n > ved_.ColumnCount())
             throw EAppException(S("Нет столбца №") + k);
         const T_RasVedItem& c = *ved_.Column(n - 1);
-        value = *p == 'N' ? c.Name : FormatMoney(*p == 'V' ? c.V : *p == 'S' ? c.S : c.P);
+        value = *p == 'N' ? c.Name : FormatMoney((*p == 'V' ? c.V : *p == 'S' ? c.S : c.P).ToDouble());
         return true;
     }
     static const std::pair<const char*, double T_RasVed::*> sums[]{{"PD", &T_RasVed::PD}, {"SPD", &T_RasVed::SPD},
@@ -770,11 +770,6 @@ bool TFormFastRep::PaySheetValue(const QString& name, QString& value)
             value = FormatMoney(ved_.*field);
             return true;
         }
-    if (name == L("PROPIS(SVSEGO)") || name == L("PROPIS(PSVSEGO)")) {
-        const double v = name == L("PROPIS(SVSEGO)") ? ved_.SVSEGO : ved_.PSVSEGO;
-        value = SpellMoney(Currency::FromDouble(std::round(v * 10000) / 10000));
-        return true;
-    }
     return PropisValue(name, value);
 }
 
@@ -790,6 +785,8 @@ bool TFormFastRep::PropisValue(const QString& name, QString& value)
             return false;
         inner = inner.mid(1, inner.size() - 2).trimmed();
     }
+    // The words spell the figure as the document prints it (with the
+    // settings' decimals), never the unrounded sum behind it.
     QString text;
     if (inner.isEmpty() || inner.startsWith(head) || !PaySheetValue(inner, text))
         return false;

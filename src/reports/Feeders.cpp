@@ -130,7 +130,7 @@ double TFormFastRep::PaymentAmount()
         return RoundMoney(Results().GetSum(dnVsego).ToDouble());
     ved2_.ClearTotals();
     ved2_.AddTabn(card_->GetVvodList());
-    return RoundMoney(ved2_.ColumnCount() > 0 ? ved2_.ColumnValue(0) : 0);
+    return RoundMoney(ved2_.ColumnCount() > 0 ? ved2_.ColumnValue(0).ToDouble() : 0);
 }
 
 bool TFormFastRep::KeepPayable() { return PaymentAmount() > 0; }
@@ -160,8 +160,8 @@ void TFormFastRep::PostPayment()
     Currency sum;
     if (params_.AddToSum)
         input.GetValues(params_.DeductionNum, time, sum, proc);
-    const double paid = ved_.ColumnCount() > 0 ? ved_.ColumnValue(0) : 0;
-    input.SetValues(params_.DeductionNum, time, Currency::FromDouble(sum.ToDouble() + paid), proc);
+    const Currency paid = ved_.ColumnCount() > 0 ? ved_.ColumnValue(0) : Currency();
+    input.SetValues(params_.DeductionNum, time, sum + paid, proc);
     input.SaveInput();
 }
 
@@ -290,7 +290,7 @@ bool TFormFastRep::SvodOwnValue(const QString& name, QString& value)
         else if (rest == S("NAME"))
             value = dop->GetName();
         else if (rest == S("SUM"))
-            value = FormatMoney(ved_.ColumnTotal(index));
+            value = FormatMoney(ved_.ColumnTotal(index).ToDouble());
         else if (rest == S("TIME"))
             return; // offered with the pay slip's names; the summary adds up no time
         else {

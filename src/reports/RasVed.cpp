@@ -237,7 +237,7 @@ void T_RasVed::ClearEmployee()
 {
     PD = PU = VSP = VNACH = VUDER = VSEGO = 0;
     for (T_RasVedItem* column : *this)
-        column->V = 0;
+        column->V = Currency();
 }
 
 void T_RasVed::ClearDepartment()
@@ -245,7 +245,7 @@ void T_RasVed::ClearDepartment()
     SPD = SPU = SVSP = SVNACH = SVUDER = SVSEGO = 0;
     SVSPP = SVSPM = SVSEGOP = SVSEGOM = 0;
     for (T_RasVedItem* column : *this)
-        column->S = 0;
+        column->S = Currency();
 }
 
 void T_RasVed::ClearEnterprise()
@@ -253,7 +253,7 @@ void T_RasVed::ClearEnterprise()
     PSPD = PSPU = PSVSP = PSVNACH = PSVUDER = PSVSEGO = 0;
     PSVSPP = PSVSPM = PSVSEGOP = PSVSEGOM = 0;
     for (T_RasVedItem* column : *this)
-        column->P = 0;
+        column->P = Currency();
 }
 
 void T_RasVed::ClearTotals()
@@ -281,7 +281,7 @@ void T_RasVed::AddTabn(const T_TabnDopList& rows)
         if (!IsReservedDopNum(row->DopNum)) {
             T_RasVedItem* target = Find([&](T_RasVedItem* c) { return c->IndexOfInteger(row->DopNum) >= 0; });
             if (target != nullptr)
-                target->V += sum;
+                target->V += row->Sum;
             else if (row->Uder)
                 PU += sum;
             else
@@ -316,8 +316,10 @@ void T_RasVed::AddTabn(const T_TabnDopList& rows)
         default: break;
         }
     }
+    // Columns add up in money; only a percent's product passes through a
+    // double, and the result is whole kopecks again.
     for (T_RasVedItem* column : *this) {
-        column->V = Round(column->V);
+        column->V = Currency::FromDouble(Round(column->V.ToDouble()));
         column->S += column->V;
         column->P += column->V;
     }

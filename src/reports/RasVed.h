@@ -16,6 +16,7 @@
 // byte 1, int32 position (1..n), string name, int32 m, m x int32 numbers.
 
 #include "foundation/TypeList.h"
+#include "platform/Currency.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,9 +33,9 @@ class T_RasVedItem : public T_yqIntegerList {
 public:
     QString Name;
     qint32 Number = 0; // position 1..n after saving
-    double V = 0; // the employee's value
-    double S = 0; // department total
-    double P = 0; // enterprise total
+    Currency V; // the employee's value
+    Currency S; // department total
+    Currency P; // enterprise total
 
     // A version other than 1 raises "Неверная версия"; a count the bytes
     // left cannot hold is refused before anything is allocated.
@@ -94,9 +95,9 @@ public:
     T_RasVedItem* AddColumn();
     // One column per source column with its accrual numbers.
     void AssignColumns(const T_RasVedBase& source);
-    double ColumnValue(int index) const { return Column(index)->V; }
-    double ColumnPodr(int index) const { return Column(index)->S; }
-    double ColumnTotal(int index) const { return Column(index)->P; }
+    Currency ColumnValue(int index) const { return Column(index)->V; }
+    Currency ColumnPodr(int index) const { return Column(index)->S; }
+    Currency ColumnTotal(int index) const { return Column(index)->P; }
 
     // Off for 0 and 100.
     void SetPercent(double value);

@@ -1,6 +1,7 @@
 #include "reports/RenderedPages.h"
 
 #include "foundation/FileFuncs.h"
+#include "foundation/Messages.h"
 #include "platform/Exceptions.h"
 
 #include <QDataStream>
@@ -213,13 +214,24 @@ void ReadRenderedPages(
         ReadRep(r, kind == TPagesFileKind::Qr, into, progress);
 }
 
+// The clerk is told which file failed; the reader itself knows only bytes.
 void LoadRenderedPages(const QString& fileName, TRenderedPages& into, const TPagesProgress& progress)
 {
+    const QString file = EscapeBars(fileName);
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+        throw EFOpenError(QStringLiteral("Не могу открыть файл документа %1|%2").arg(file, f.errorString()));
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        ReadError();
-    ReadRenderedPages(bytes, PagesFileKind(fileName), into, progress);
+    try {
+        if (f.error() != QFileDevice::NoError)
+            ReadError();
+        ReadRenderedPages(bytes, PagesFileKind(fileName), into, progress);
+    } catch (const EReadError& e) {
+        if (e.Message() == kWindowsMetafilePages)
+            throw EReadError(QStringLiteral("Файл документа %1 не может быть открыт|").arg(file) + e.Message());
+        const QString read = into.Pages.empty()
+            ? QString()
+            : QStringLiteral(", прочитано страниц до повреждения: %1").arg(into.Pages.size());
+        throw EReadError(QStringLiteral("Поврежден файл документа %1|Документ не может быть открыт").arg(file) + read);
+    }
 }

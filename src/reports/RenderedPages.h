@@ -38,7 +38,8 @@ void SaveRenderedPages(const QString& fileName, bool margins, const std::vector<
 // pages read before the damage stay in `into`.
 void ReadRenderedPages(
     const QByteArray& bytes, TPagesFileKind kind, TRenderedPages& into, const TPagesProgress& progress = {});
-// EFOpenError when the file cannot be opened.
+// EFOpenError when the file cannot be opened; a damaged one raises
+// EReadError naming the file, with the pages read before the damage kept.
 void LoadRenderedPages(const QString& fileName, TRenderedPages& into, const TPagesProgress& progress = {});
 
 extern const QString kStreamReadError; // "Stream read error"

@@ -304,7 +304,7 @@ void TDocument::ReadPages(
                 damaged(i, j, QStringLiteral("нет описания объекта"));
             const int type = ini.ReadInteger(vs, QStringLiteral("T"), -1);
             if (!KnownType(type))
-                damaged(i, j, QStringLiteral("неизвестный тип объекта"));
+                damaged(i, j, QStringLiteral("Тип не соответствует"));
             TView* v = page.AddView(std::make_unique<TView>(type, this));
             v->ReadFromIni(ini, vs);
             if (type == vtPicture) {

@@ -643,7 +643,7 @@ protected:
     }
 
     // A document whose template the clerk types without ".dcf": designed,
-    // formed and deleted, it is the one file TEST.dcf, which goes with it.
+    // formed and deleted, it is the one file TEST.dcf, which stays on the disk.
     void TemplateWithoutExtension(TFormMain& main)
     {
         const QString file = TxtDir + QStringLiteral("TEST.dcf");
@@ -674,7 +674,7 @@ protected:
             ScriptedMessages msgs;
             msgs.Expect(MsgKind::ConfirmDelete).Yes();
             Click(catalogue.btDelDoc);
-            EXPECT_FALSE(QFileInfo::exists(file)) << "the template went with its document";
+            EXPECT_TRUE(QFileInfo::exists(file)) << "the deletion removes the document only";
             QTest::keyClick(&catalogue, Qt::Key_Escape);
         });
         main.Action(QStringLiteral("mnVedRL"))->trigger();

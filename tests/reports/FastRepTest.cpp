@@ -422,6 +422,15 @@ TEST_F(FastRepTest, PercentAndPostingOncePerForming)
     input.Date = Cfg.Workdate;
     input.SetTabn(Petrov);
     EXPECT_DOUBLE_EQ(input.GetSum(kZaim).ToDouble(), 1600) << "100 entered + 1500 paid, posted once for two pages";
+
+    // A large sum and half a kopeck: the posting adds money to money.
+    const qint32 rich = Card("Богатов Борис Борисович", 4, {});
+    SaveInput(rich, {{kPremia, 0, 12345678.91}, {kZaim, 0, 98765432.19}});
+    params.Podr = 4;
+    Run(42, S("PV.dcf"), &params, 6);
+    EXPECT_EQ(Texts, QStringList({S("Богатов Борис Борисович ") + M(6172839.46), M(6172839.46)}));
+    input.SetTabn(rich);
+    EXPECT_EQ(input.GetSum(kZaim), Currency::FromRaw(1049382716500)) << "98765432,19 + 6172839,46";
 }
 
 // ---------------------------------------------------------------- refusals and faults
@@ -452,7 +461,7 @@ TEST_F(FastRepTest, RefusalsLeaveNothingBehind)
         {"payment by input without a pay sheet", 42, S("PV.dcf"), 2, S("Не выбрана расчетная ведомость"),
             S("Выберите ее на закладке \"Таблица выбора\" в параметрах документа"), {}, -1},
         {"damaged template", 11, S("BAD.dcf"), 2, {}, {},
-            S("Поврежден файл-шаблон ") + TxtDir + S("BAD.dcf|Лист 1, объект 2: неизвестный тип объекта")},
+            S("Поврежден файл-шаблон ") + TxtDir + S("BAD.dcf|Лист 1, объект 2: Тип не соответствует")},
     };
     // An object whose type does not match its section.
     QFile rl(TxtDir + S("RL.dcf")), bad(TxtDir + S("BAD.dcf"));
@@ -617,6 +626,23 @@ TEST_F(FastRepTest, PropisSpellsAColumnAlsoWhenNegative)
     EXPECT_EQ(Texts[3], S("Минус одна тысяча руб. 00 коп."));
 }
 
+// Without decimals the total prints rounded, and its words spell that
+// figure, not the kopecks behind it.
+TEST_F(FastRepTest, TheAmountInWordsSpellsTheTotalAsPrinted)
+{
+    Card("Копейкин Кирилл Кириллович", 4, {{kOklad, 10, 1234.61}});
+    WriteTemplate(
+        S("RV.dcf"), {{{btReportSummary, {S("[SVsego] [Propis(SVsego)]"), S("[PSVsego] [Propis([PSVsego])]")}}}});
+    const int decimals = Cfg.DecimalPos;
+    Cfg.DecimalPos = 0;
+    T_PVVars params;
+    params.Podr = 4;
+    Run(31, S("RV.dcf"), &params, 5);
+    Cfg.DecimalPos = decimals;
+    const QString words = S(" Одна тысяча двести тридцать пять руб. 00 коп.");
+    EXPECT_EQ(Texts, QStringList({S("1235") + words, S("1235") + words}));
+}
+
 TEST_F(FastRepTest, TheDesignerTakesThePrototypeByPrefixOnceAtATime)
 {
     struct TFake : IReportWindow {
@@ -760,6 +786,21 @@ TEST_F(FastRepTest, ShippedTemplatesFormEveryDocumentOfTheCatalogue)
         }
     }
     EXPECT_EQ(formed, 9);
+
+    // Certificates where nobody is in debt: the title, and the count says so.
+    ASSERT_TRUE(QFile::copy(TxtDir + S("SV.dcf"), TxtDir + S("SV0.dcf")));
+    T_Vedom none;
+    none.Tip = 51;
+    none.Template = S("SV0.dcf");
+    T_yqIntegerList borisov;
+    borisov.AddInteger(Borisov);
+    T_PVVars params;
+    params.TabnList = &borisov;
+    pdf = txt_.filePath(S("SV0.pdf"));
+    rep.RunDocument(&none, &params);
+    EXPECT_TRUE(pages.contains(S(" Справки должникам подразделения Склад"))) << pages.toStdString();
+    EXPECT_TRUE(pages.contains(S(" Всего должников: 0\n"))) << pages.toStdString();
+    EXPECT_FALSE(pages.contains(S("СПРАВКА")));
 
     // A second copy adds what is missing and keeps what the clerk redesigned.
     QFile mine(TxtDir + S("SV.dcf"));

@@ -267,8 +267,8 @@ TEST_F(RasVedAdd, RowsGoToTheFirstColumnOrToPDAndPU)
     Set({{1, 100.111}, {2, 50}, {3, 7}, {4, 11}, {5, 13, true}, {dnBegin, -40}, {dnNachis, 168.11}, {dnUder, 13},
         {dnVsego, 115.116}, {dnPNPay, 999}});
     ved.AddTabn(rows);
-    EXPECT_DOUBLE_EQ(ved.ColumnValue(0), 150.11) << "accrual 2 is in both columns: the first takes it";
-    EXPECT_DOUBLE_EQ(ved.ColumnValue(1), 7);
+    EXPECT_DOUBLE_EQ(ved.ColumnValue(0).ToDouble(), 150.11) << "accrual 2 is in both columns: the first takes it";
+    EXPECT_DOUBLE_EQ(ved.ColumnValue(1).ToDouble(), 7);
     EXPECT_DOUBLE_EQ(ved.PD, 11);
     EXPECT_DOUBLE_EQ(ved.PU, 13);
     EXPECT_DOUBLE_EQ(ved.VSP, -40);
@@ -283,9 +283,9 @@ TEST_F(RasVedAdd, RowsGoToTheFirstColumnOrToPDAndPU)
     // A second employee: his values replace, the totals grow.
     Set({{3, 10}, {dnBegin, 5}, {dnVsego, -3}});
     ved.AddTabn(rows);
-    EXPECT_DOUBLE_EQ(ved.ColumnValue(0), 0);
-    EXPECT_DOUBLE_EQ(ved.ColumnPodr(1), 17);
-    EXPECT_DOUBLE_EQ(ved.ColumnTotal(0), 150.11);
+    EXPECT_DOUBLE_EQ(ved.ColumnValue(0).ToDouble(), 0);
+    EXPECT_DOUBLE_EQ(ved.ColumnPodr(1).ToDouble(), 17);
+    EXPECT_DOUBLE_EQ(ved.ColumnTotal(0).ToDouble(), 150.11);
     EXPECT_DOUBLE_EQ(ved.PD, 0);
     EXPECT_DOUBLE_EQ(ved.SPD, 11);
     EXPECT_DOUBLE_EQ(ved.SVSP, -35);
@@ -295,9 +295,9 @@ TEST_F(RasVedAdd, RowsGoToTheFirstColumnOrToPDAndPU)
     EXPECT_DOUBLE_EQ(ved.VNACH, 0) << "no dnNachis row: nothing accrued";
 
     ved.ClearDepartment();
-    EXPECT_DOUBLE_EQ(ved.ColumnPodr(1), 0);
+    EXPECT_DOUBLE_EQ(ved.ColumnPodr(1).ToDouble(), 0);
     EXPECT_DOUBLE_EQ(ved.SVSEGOM, 0);
-    EXPECT_DOUBLE_EQ(ved.ColumnTotal(1), 17);
+    EXPECT_DOUBLE_EQ(ved.ColumnTotal(1).ToDouble(), 17);
     EXPECT_DOUBLE_EQ(ved.PSVSEGO, 112.12);
     ved.ClearTotals();
     EXPECT_DOUBLE_EQ(ved.PSVSEGO, 0);
@@ -314,7 +314,7 @@ TEST_F(RasVedAdd, PercentScalesColumnsAndVsegoOnly)
     EXPECT_TRUE(ved.PercentOn);
     Set({{1, 100.03}, {4, 20}, {dnNachis, 120.03}, {dnVsego, 80.05}});
     ved.AddTabn(rows);
-    EXPECT_DOUBLE_EQ(ved.ColumnValue(0), 50.02);
+    EXPECT_DOUBLE_EQ(ved.ColumnValue(0).ToDouble(), 50.02);
     EXPECT_DOUBLE_EQ(ved.VSEGO, 40.03);
     EXPECT_DOUBLE_EQ(ved.VNACH, 120.03);
     EXPECT_DOUBLE_EQ(ved.PD, 20);
@@ -335,8 +335,8 @@ TEST_F(RasVedAdd, MoneyRoundingKeepsADebtorsSign)
     ved.RoundByMoney = true;
     Set({{1, 100.6}, {3, -10.4}, {dnVsego, -25.555}});
     ved.AddTabn(rows);
-    EXPECT_DOUBLE_EQ(ved.ColumnValue(0), 100) << "whole steps down";
-    EXPECT_DOUBLE_EQ(ved.ColumnValue(1), -10.4);
+    EXPECT_DOUBLE_EQ(ved.ColumnValue(0).ToDouble(), 100) << "whole steps down";
+    EXPECT_DOUBLE_EQ(ved.ColumnValue(1).ToDouble(), -10.4);
     EXPECT_DOUBLE_EQ(ved.VSEGO, -25.56);
     EXPECT_DOUBLE_EQ(ved.SVSEGOM, 25.56);
 }

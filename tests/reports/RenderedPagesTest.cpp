@@ -1,4 +1,5 @@
 #include "reports/RenderedPages.h"
+#include "foundation/Messages.h"
 #include "platform/Exceptions.h"
 #include "support/TestSupport.h"
 
@@ -152,6 +153,21 @@ TEST_F(RenderedPagesTest, SavedFileGetsItsBytesAndAMissingFileIsAnOpenError)
     ASSERT_EQ(read.Pages.size(), 1u);
     EXPECT_EQ(read.Pages[0].Orientation, 1);
     EXPECT_THROW(LoadRenderedPages(dir.filePath(QStringLiteral("none.rep")), read), EFOpenError);
+
+    // A damaged file is named in Russian, with what was read before the damage.
+    const QString cut = dir.filePath(QStringLiteral("a|b.rep"));
+    const QByteArray good = Written(false);
+    WriteFileBytes(cut, good.left(IntAt(good, 128) + 40));
+    read = {};
+    try {
+        LoadRenderedPages(cut, read);
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Поврежден файл документа %1|Документ не может быть открыт, прочитано страниц до "
+                           "повреждения: 1")
+                .arg(EscapeBars(cut)));
+    }
 }
 
 } // namespace

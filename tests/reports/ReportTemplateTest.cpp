@@ -153,7 +153,7 @@ TEST_F(ReportTemplateTest, AFailedLoadKeepsTheOldTemplate)
         {"no type", "[COMMON]\r\nP.Count=1\r\n[P0]\r\nV.Count=2\r\n[P0V0]\r\nT=0\r\n[P0V1]\r\nX=1\r\n",
             "Лист 1, объект 2: нет описания объекта"},
         {"unknown type", "[COMMON]\r\nP.Count=1\r\n[P0]\r\nV.Count=1\r\n[P0V0]\r\nT=3\r\n",
-            "Лист 1, объект 1: неизвестный тип объекта"},
+            "Лист 1, объект 1: Тип не соответствует"},
         {"cut short", "[COMMON]\r\nP.Count=2\r\n[P0]\r\n[P1]\r\nV.Count=5\r\n[P1V0]\r\nT=1\r\n",
             "Лист 2, объект 2: нет описания объекта"},
     };

@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -249,34 +250,68 @@ TEST(DesignDialogsTest, VariableGoesInAtTheCaretAndTheClipboardStaysTheUsers)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own"));
 }
 
-TEST(DesignDialogsTest, PictureEditorTakesTheFileAndTheStretchBit)
+// A picture from another folder is copied beside the template and stored
+// by its name, so the template loads what the designer showed.
+TEST(DesignDialogsTest, PictureEditorTakesThePictureIntoTheTemplateFolderAndTheStretchBit)
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("logo.png"));
-    QImage img(12, 7, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    ASSERT_TRUE(img.save(file));
+    QTemporaryDir dir, other;
+    const auto picture = [&](const QString& name, int w, QColor colour) {
+        QImage img(w, 7, QImage::Format_RGB32);
+        img.fill(colour);
+        EXPECT_TRUE(img.save(other.filePath(name)));
+        return other.filePath(name);
+    };
+    QString chosen = picture(QStringLiteral("logo.png"), 12, Qt::red);
+    const QString copy = dir.filePath(QStringLiteral("logo.png"));
     const TGEditorForm::TFileChooser saved = TGEditorForm::FileChooser();
-    TGEditorForm::FileChooser() = [&](QWidget*) { return file; };
+    TGEditorForm::FileChooser() = [&](QWidget*) { return chosen; };
     TDocument doc;
-    TView v(vtPicture, &doc);
+    doc.NameSaveFile = dir.filePath(QStringLiteral("t.dcf"));
+    TView& v = *doc.ActivePage()->AddView(std::make_unique<TView>(vtPicture, &doc));
     v.SetBounds(QRect(1, 2, 80, 80));
     TGEditorForm form;
     ModalScript modal;
-    for (const bool stretch : {false, true}) {
-        modal.Next<TGEditorForm>([&](TGEditorForm& f) {
+    ScriptedMessages msgs;
+    const auto load = [&](const std::function<void(TGEditorForm&)>& more = {}) {
+        modal.Next<TGEditorForm>([&, more](TGEditorForm& f) {
             QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("btLoad")), Qt::LeftButton);
-            EXPECT_EQ(f.edFile->text(), file);
-            f.cbStretch->setChecked(stretch);
-            Set(f, "edX", QStringLiteral("5"));
+            if (more)
+                more(f);
             Ok(f);
         });
-        ASSERT_TRUE(form.Edit(v));
-        EXPECT_EQ(v.M, QStringList{file});
+        EXPECT_TRUE(form.Edit(v));
+    };
+    for (const bool stretch : {false, true}) { // the second time the same file is there: no question
+        load([&](TGEditorForm& f) {
+            f.cbStretch->setChecked(stretch);
+            Set(f, "edX", QStringLiteral("5"));
+        });
+        EXPECT_EQ(v.M, QStringList{QStringLiteral("logo.png")});
         EXPECT_EQ(v.Picture.size(), QSize(12, 7));
         EXPECT_EQ(v.X, 5);
         EXPECT_EQ((v.A & 512) != 0, !stretch) << stretch;
     }
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(chosen));
+    // Another picture of that name replaces it only when the clerk agrees.
+    QTemporaryDir third;
+    chosen = third.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(QFile::copy(picture(QStringLiteral("blue.png"), 5, Qt::blue), chosen));
+    msgs.Expect(MsgKind::Question).Containing(QStringLiteral("Заменить рисунок logo.png?")).No();
+    load();
+    EXPECT_EQ(v.Picture.size(), QSize(12, 7));
+    msgs.Expect(MsgKind::Question).Yes();
+    load();
+    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(chosen));
+    doc.SaveToFile(QString());
+    TDocument back;
+    back.LoadFromFile(doc.NameSaveFile);
+    EXPECT_EQ(back.Page(0)->View(0)->Picture.size(), QSize(5, 7)) << "what the designer showed";
+    // A file that is no picture changes nothing.
+    chosen = other.filePath(QStringLiteral("notes.txt"));
+    WriteFileBytes(chosen, "text");
+    msgs.Expect(MsgKind::Error).Containing(QStringLiteral("Файл не является рисунком"));
+    load();
+    EXPECT_EQ(v.M, QStringList{QStringLiteral("logo.png")});
     TGEditorForm::FileChooser() = saved;
 }
 

@@ -5,6 +5,7 @@
 
 #include "reports/ui/DesignForm.h"
 #include "data/Globals.h"
+#include "foundation/ui/base/FormFuncs.h"
 #include "reports/FastRep.h"
 #include "reports/ReportDocument.h"
 #include "reports/ui/DesignDialogs.h"
@@ -414,6 +415,17 @@ TEST_F(DesignFormTest, ActionsCarryTheirCaptionsHintsAndKeys)
         ASSERT_EQ(DesignClipboard().Views.size(), 1u);
         EXPECT_EQ(DesignClipboard().Views[0]->M, Page(f).View(4)->M);
         EXPECT_EQ(DesignClipboard().Views[0]->Document, nullptr); // no tie to a document that may be freed
+        // The captioned bar's letters are unique and outlive a change of an action.
+        const auto letters = [&f] {
+            QSet<QChar> seen;
+            for (QToolButton* b : f.findChild<QToolBar*>(QStringLiteral("tbDoc"))->findChildren<QToolButton*>())
+                if (const QChar m = MnemonicOf(b->text()); !m.isNull())
+                    seen.insert(m);
+            return seen.size();
+        };
+        EXPECT_EQ(letters(), 5);
+        f.Action(QStringLiteral("DocReload"))->setEnabled(!f.Action(QStringLiteral("DocReload"))->isEnabled());
+        EXPECT_EQ(letters(), 5);
         const bool white = f.Document()->Designer.ClearAsWhite;
         QTest::keyClick(f.Surface(), Qt::Key_W, Qt::ControlModifier);
         EXPECT_NE(f.Document()->Designer.ClearAsWhite, white);

@@ -9,6 +9,7 @@
 #include "data/Dops.h"
 #include "data/Podr.h"
 #include "data/TabnDops.h"
+#include "foundation/ui/base/FormFuncs.h"
 #include "foundation/ui/edits/DateEdit.h"
 #include "platform/Exceptions.h"
 #include "reports/FastRep.h"
@@ -270,27 +271,38 @@ TEST_F(FormReportsTest, SectionsAreDeletedOnlyWhenEmptyAndUserMade)
     EXPECT_EQ(cat.Docs.GetVedom(1)->Category, 5); // went down with its section
 }
 
-TEST_F(FormReportsTest, ADeletedDocumentTakesItsTemplateUnlessAnotherNamesIt)
+TEST_F(FormReportsTest, ADeletedDocumentLeavesItsTemplateFile)
 {
-    WriteCatalogue(2, {QStringLiteral("U1")}, {{31, 4}, {31, 4}});
-    {
-        T_Catalogue cat(2); // the other document names it without the extension
-        cat.Load();
-        cat.Docs.GetVedom(1)->Template = QStringLiteral("X");
-        cat.Save();
-    }
+    WriteCatalogue(2, {QStringLiteral("U1")}, {{31, 4}});
     WriteFileBytes(TxtDir + QStringLiteral("X.dcf"), "[Document]");
     TFormReports f;
     f.SetKind(2);
     ScriptedMessages msgs;
-    msgs.Expect(MsgKind::ConfirmDelete).Yes().Times(2);
-    f.SelectNode(4, 0);
-    QTest::mouseClick(f.btDelDoc, Qt::LeftButton);
-    EXPECT_TRUE(QFile::exists(TxtDir + QStringLiteral("X.dcf"))) << "the other document still names it";
+    msgs.Expect(MsgKind::ConfirmDelete).Yes();
     f.SelectNode(4, 0);
     QTest::mouseClick(f.btDelDoc, Qt::LeftButton);
     EXPECT_EQ(f.Catalogue().Docs.Count(), 0);
-    EXPECT_FALSE(QFile::exists(TxtDir + QStringLiteral("X.dcf"))) << "nothing is left behind";
+    EXPECT_TRUE(QFile::exists(TxtDir + QStringLiteral("X.dcf"))) << "the last document named it; the file stays";
+    QTest::mouseClick(f.btClose, Qt::LeftButton);
+    T_Catalogue saved(2);
+    saved.Load();
+    EXPECT_EQ(saved.Docs.Count(), 0);
+}
+
+TEST_F(FormReportsTest, EveryShownButtonHasALetterOfItsOwn)
+{
+    TFormReports f;
+    f.SetKind(2);
+    f.show();
+    QSet<QChar> seen;
+    for (QPushButton* b : f.findChildren<QPushButton*>())
+        if (b->isVisibleTo(&f) && b->text() != QLatin1String("...")) {
+            const QChar m = MnemonicOf(b->text());
+            EXPECT_FALSE(m.isNull() || seen.contains(m)) << b->text().toStdString();
+            seen.insert(m);
+        }
+    EXPECT_EQ(seen.size(), 8);
+    SaveScreenshot(&f, QStringLiteral("form-reports-letters"));
 }
 
 TEST_F(FormReportsTest, ACancelledNewDocumentLeavesTheFileUntouched)

@@ -399,7 +399,7 @@ TEST_F(PreviewFormTest, ADamagedFileKeepsThePagesReadBeforeAndAWindowsFileChange
     ChooseFiles({windows, cut});
     ScriptedMessages msgs;
     msgs.Expect(MsgKind::Error).Containing(kWindowsMetafilePages);
-    msgs.Expect(MsgKind::Error).Containing(kStreamReadError);
+    msgs.Expect(MsgKind::Error).Containing(QStringLiteral("Поврежден файл документа ") + cut);
     QTest::keyClick(form.Pages, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(doc.OutputPageCount(), 3);
     EXPECT_FALSE(form.FileLoaded());

@@ -325,7 +325,7 @@ TEST_F(ReportRunTest, BadInputStopsWithItsReasonAndNoPages)
     const TRun r = RunTool({Path("run.dcf")});
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(r.err.contains(
-        QStringLiteral("Поврежден файл-шаблон %1: Лист 1, объект 2: неизвестный тип объекта").arg(Path("run.dcf"))))
+        QStringLiteral("Поврежден файл-шаблон %1: Лист 1, объект 2: Тип не соответствует").arg(Path("run.dcf"))))
         << r.err.toStdString();
 }
 

@@ -2,6 +2,7 @@
 #include "foundation/ui/base/FormFuncs.h"
 #include "foundation/ui/edits/FieldValues.h"
 
+#include "foundation/FileFuncs.h"
 #include "foundation/Messages.h"
 #include "platform/Exceptions.h"
 #include "platform/SysUtils.h"
@@ -9,7 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -396,13 +400,67 @@ bool TGEditorForm::Edit(TView& view)
     return ok;
 }
 
+namespace {
+
+QByteArray FileBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Loading a template reads pictures from its own folder only, so a picture
+// chosen elsewhere is copied there, a different file of that name replaced
+// only when the clerk agrees. The name to store; "" when nothing is taken.
+QString PictureIntoTemplateFolder(const QString& chosen, const QString& templateFile)
+{
+    if (templateFile.isEmpty())
+        return chosen; // no folder to load it from yet
+    const QString folder = QFileInfo(templateFile).absolutePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    const QString source = QFileInfo(chosen).canonicalFilePath();
+    if (!root.isEmpty() && source.startsWith(root + QLatin1Char('/')))
+        return QDir(root).relativeFilePath(source);
+    const QString name = QFileInfo(chosen).fileName();
+    const QString target = QDir(folder).filePath(name);
+    const QByteArray bytes = FileBytes(chosen);
+    if (QFileInfo::exists(target)) {
+        if (FileBytes(target) == bytes)
+            return name;
+        if (!AskYesNo(QStringLiteral("Заменить рисунок %1?").arg(EscapeBars(name)),
+                QStringLiteral("В папке шаблона %1 уже есть другой файл с этим именем. Да: он заменяется "
+                               "выбранным %2; нет: рисунок не меняется.")
+                    .arg(EscapeBars(folder), EscapeBars(chosen)),
+                false))
+            return QString();
+    }
+    try {
+        WriteFileAtomic(target, bytes);
+    } catch (const Exception& e) {
+        ShowError(QStringLiteral("Рисунок не скопирован в папку шаблона|%1\r\n%2\r\nРисунок не изменен.")
+                      .arg(EscapeBars(target), EscapeBars(e.Message())));
+        return QString();
+    }
+    return name;
+}
+
+} // namespace
+
 void TGEditorForm::Load()
 {
     const QString path = FileChooser()(this);
     if (path.isEmpty())
         return;
-    edFile->setText(path);
-    picture_ = QImage(path);
+    const QImage image(path);
+    if (image.isNull()) {
+        ShowError(QStringLiteral("Файл не является рисунком|%1\r\nРисунок не изменен.").arg(EscapeBars(path)));
+        return;
+    }
+    const QString name
+        = PictureIntoTemplateFolder(path, view_ && view_->Document ? view_->Document->NameSaveFile : QString());
+    if (name.isEmpty())
+        return;
+    edFile->setText(name);
+    picture_ = image;
     Image->setPixmap(QPixmap::fromImage(picture_));
 }
 
