@@ -317,7 +317,8 @@ TEST_F(ImportDataTest, AFolderWithoutThePredecessorsDataIsRefusedAndNothingChang
                 WriteOldFolder(d);
                 damage(QDir(d).filePath("SR.DBF"), 40);
             },
-            "Поврежден файл SR.DBF: файл короче, чем указано в заголовке: в заголовке 3 записей, а в файле 2",
+            "Поврежден файл SR.DBF: файл короче, чем указано в заголовке: в заголовке 3 записи, а в файле 2 (длина "
+            "записи 129 байт)",
             "Поврежден файл SR.DBF"},
         {"a kinds table cut short",
             [&](const QString& d) {
@@ -332,7 +333,7 @@ TEST_F(ImportDataTest, AFolderWithoutThePredecessorsDataIsRefusedAndNothingChang
                 bytes[4] = 1;
                 WriteBytes(QDir(d).filePath("VVOD.DBF"), bytes);
             },
-            "Поврежден файл VVOD.DBF: в заголовке 1 записей, а в файле 2", "Поврежден файл VVOD.DBF"},
+            "Поврежден файл VVOD.DBF: в заголовке 1 запись, а в файле 2", "Поврежден файл VVOD.DBF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
