@@ -421,8 +421,24 @@ void TImportData::ConfigStage()
     Tcfg& cfg = AppContext().Cfg;
     const auto has = [this](const char* name) { return config_.IndexOf(QLatin1String(name)) >= 0; };
     const auto value = [this](const char* name) { return config_.GetValue(QLatin1String(name)); };
-    if (has("CFG_ZSIZE"))
-        cfg.DecimalPos = value("CFG_ZSIZE").AsInteger();
+    // Counts the formatting and the scale loops take as they are: an
+    // impossible one is listed and the default taken.
+    const auto whole = [&](const char* name, int def, int low, int high, const char* what) {
+        if (!has(name))
+            return def;
+        const TClipperMemVar& v = config_.Items(config_.IndexOf(QLatin1String(name)));
+        const double x = v.VarType == 'I' || v.VarType == 'N' ? v.Value.AsDouble() : std::nan("");
+        if (std::isfinite(x) && x == std::floor(x) && x >= low && x <= high)
+            return int(x);
+        run_.Error(QStringLiteral("Конфигурация\r\nВ файле QO.CFG значение %1 = %2 невозможно (%3: от %4 до %5), "
+                                  "взято %6")
+                       .arg(QLatin1String(name), v.Value.AsString(), QString::fromUtf8(what))
+                       .arg(low)
+                       .arg(high)
+                       .arg(def));
+        return def;
+    };
+    cfg.DecimalPos = whole("CFG_ZSIZE", cfg.DecimalPos, 0, 4, "знаков после запятой в суммах");
     const int month = has("CFG_DATE") ? value("CFG_DATE").AsInteger() : 1;
     const int year = has("CFG_YEAR") ? value("CFG_YEAR").AsInteger() : 1995;
     TDateTime first = 0;
@@ -438,10 +454,11 @@ void TImportData::ConfigStage()
         cfg.NaimGlBuh = value("CFG_GLBUH").AsString();
     if (has("CFG_RUKOV"))
         cfg.NaimDirector = value("CFG_RUKOV").AsString();
-    const std::pair<const char*, int> counters[]
-        = {{"CFG_NGLB", 1}, {"CFG_NRUK", 1}, {"CFG_MAXCAL", 2}, {"CFG_MAXPN", 6}, {"CFG_AMAXPN", 4}};
+    const std::pair<const char*, int> counters[] = {{"CFG_NGLB", 1}, {"CFG_NRUK", 1}, {"CFG_MAXCAL", 2}};
     for (const auto& [name, def] : counters)
         run_.Count(QLatin1String(name), has(name) ? value(name).AsInteger() : def);
+    run_.Count(QStringLiteral("CFG_MAXPN"), whole("CFG_MAXPN", 6, 0, 99, "строк в шкале подоходного налога"));
+    run_.Count(QStringLiteral("CFG_AMAXPN"), whole("CFG_AMAXPN", 4, 0, 99, "шкал подоходного налога"));
     cfg.NumFullYears = has("CFG_NYEARS") ? value("CFG_NYEARS").AsInteger() : 9;
     if (has("CFG_POVR"))
         cfg.AutoCalc = value("CFG_POVR").AsBoolean();

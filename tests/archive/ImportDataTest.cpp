@@ -210,6 +210,36 @@ EXPECT_EQ(stages.last(), "Обновление данных...");
 EXPECT_TRUE(DM()->SP.Active());
 }
 
+// The money precision and the scale counts of QO.CFG go into formatting and
+// loops: an impossible one is listed with its default taken.
+TEST_F(ImportDataTest, ImpossibleCountsOfTheConfigurationTakeTheirDefaults)
+{
+    const struct {
+        QByteArray cfg;
+        QStringList lines;
+    } cases[] = {
+        {MemNumber("CFG_ZSIZE", -1) + MemNumber("CFG_AMAXPN", 1e9) + MemText("CFG_MAXPN", "abc"),
+            {"значение CFG_ZSIZE = -1 невозможно (знаков после запятой в суммах: от 0 до 4), взято 2",
+                "значение CFG_AMAXPN = 1000000000 невозможно (шкал подоходного налога: от 0 до 99), взято 4",
+                "значение CFG_MAXPN = abc невозможно (строк в шкале подоходного налога: от 0 до 99), взято 6"}},
+        {MemNumber("CFG_ZSIZE", 2.5, 1) + MemNumber("CFG_AMAXPN", 1e300) + MemNumber("CFG_MAXPN", 100),
+            {"значение CFG_ZSIZE = 2", "значение CFG_AMAXPN = 1", "значение CFG_MAXPN = 100 невозможно"}},
+    };
+    for (const auto& c : cases) {
+        WriteBytes(QDir(source.path()).filePath("qo.cfg"),
+            MemNumber("CFG_VERSIA", 5.2, 1) + MemNumber("CFG_DATE", 5) + MemNumber("CFG_YEAR", 1999) + c.cfg);
+        AppContext().Cfg.DecimalPos = 2;
+        ImportToTheEnd();
+        const QString list = FromCp1251(ErrorBytes(0));
+        for (const QString& line : c.lines)
+            EXPECT_TRUE(list.contains("Конфигурация\r\nВ файле QO.CFG " + line)) << line.toStdString();
+        EXPECT_EQ(AppContext().Cfg.DecimalPos, 2);
+        EXPECT_EQ(import.Run().Counter("CFG_AMAXPN"), 4);
+        EXPECT_EQ(import.Run().Counter("CFG_MAXPN"), 6);
+        EXPECT_EQ(Tables::RecordCount("PNT", fx.DataPath()), 4);
+    }
+}
+
 TEST_F(ImportDataTest, AnOldVersionIsRefusedAndNothingChanges)
 {
     WriteOldFolder(source.path(), 4.9);
