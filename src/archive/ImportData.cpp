@@ -119,6 +119,11 @@ bool ReadTaxLineAsText(const TClipperMemVarList& values, int scale, int line, do
     return true;
 }
 
+QString ImportStoppedText(const QString& separator)
+{
+    return QStringLiteral("Импорт прерван !") + separator + QStringLiteral("Данные программы не изменены");
+}
+
 TImportData::TImportData() : ReadTaxLine(ReadTaxLineAsText) {}
 
 void TImportData::LoadPaths()
@@ -139,7 +144,7 @@ void TImportData::SavePaths()
 bool TImportData::AskStop()
 {
     if (AskYesNo(QStringLiteral("Остановить процесс импорта данных?"),
-            QStringLiteral("Остановка нарушит целостность данных \r\nи не позволит вести полноценную работу"), false))
+            QStringLiteral("Данные программы останутся такими, какими были до импорта"), false))
         run_.RequestStop();
     return run_.Stopped();
 }
@@ -244,6 +249,8 @@ bool TImportData::Execute()
     if (running_)
         return false;
     listed_ = false;
+    completed_ = false;
+    replaced_ = false;
     RequireOperation(3);
     if (PathFrom.trimmed().isEmpty() || PathTo.trimmed().isEmpty()) {
         ShowError(QStringLiteral("Не определены пути"));
@@ -264,36 +271,29 @@ bool TImportData::Execute()
     }
     const TRunOperation operation(QStringLiteral("Импорт данных QO (DOS)"), DataUnchangedState());
     running_ = true;
-    completed_ = false;
     run_.ResetStop();
     run_.Counters().Clear();
     run_.Errors().SetFolder(ErrorFolder.isEmpty() ? ProgramFolder() : ErrorFolder);
     TDataSetList closed;
     // The stages fill a copy of the data base beside it, which takes the
     // place of the tables and the data INI in one swap at the end (finished
-    // by the next start when the program is killed in it); anything before
-    // leaves the data base as it was.
+    // by the next start when the program is killed in it); anything before,
+    // a stop included, leaves the data base as it was.
     struct Finally {
         TImportData& self;
         TDataSetList& closed;
         const QString& data;
         const Tcfg settings;
-        bool swapped = false;
         ~Finally()
         {
             DbSession::SetDataFolder(data);
-            if (!swapped) {
+            if (!self.replaced_) {
                 DiscardRestoreStaging(data);
                 AppContext().Cfg = settings;
             }
             self.run_.BeginStage(QStringLiteral("Обновление данных..."));
             try {
                 OpenDataBases(&closed);
-            } catch (const Exception& e) {
-                ShowError(e.Message());
-            }
-            try {
-                self.run_.Errors().Free();
             } catch (const Exception& e) {
                 ShowError(e.Message());
             }
@@ -304,12 +304,20 @@ bool TImportData::Execute()
                     ShowError(e.Message());
                 }
             }
-            if (swapped && !self.run_.Stopped())
-                AppContext().Cfg.CalcCompare = true;
             try {
-                SaveSettings();
+                self.run_.Errors().Free();
             } catch (const Exception& e) {
                 ShowError(e.Message());
+            }
+            // The settings as they were need no writing: the data INI stays
+            // untouched unless the data were replaced.
+            if (self.replaced_) {
+                AppContext().Cfg.CalcCompare = true;
+                try {
+                    SaveSettings();
+                } catch (const Exception& e) {
+                    ShowError(e.Message());
+                }
             }
             LockDataBaseShared();
             self.running_ = false;
@@ -324,19 +332,24 @@ bool TImportData::Execute()
         DbSession::SetDataFolder(stage);
         Stages();
         DbSession::SetDataFolder(data);
-        // The settings the stages changed go with the tables.
-        {
-            TIniFile staged(stage + QFileInfo(DataIni().FileName()).fileName());
-            Tcfg loaded = AppContext().CfgLoaded;
-            SaveDataConfiguration(staged, AppContext().Cfg, loaded);
+        // Half of the new data beside the old would be neither: a stop
+        // keeps the data base whole as it was.
+        if (!run_.Stopped()) {
+            // The settings the stages changed go with the tables.
+            {
+                TIniFile staged(stage + QFileInfo(DataIni().FileName()).fileName());
+                Tcfg loaded = AppContext().CfgLoaded;
+                SaveDataConfiguration(staged, AppContext().Cfg, loaded);
+            }
+            SwapInRestoredFiles(data, {});
+            replaced_ = true;
+            DataIni().Reread();
+            if (IniSavingEnabled) // else the staged INI was not written and memory holds the settings
+                LoadDataConfiguration();
         }
-        SwapInRestoredFiles(data, {});
-        finally.swapped = true;
-        DataIni().Reread();
-        if (IniSavingEnabled) // else the staged INI was not written and memory holds the settings
-            LoadDataConfiguration();
     }
-    completed_ = !run_.Stopped();
+    // A stop asked for after the swap stops nothing.
+    completed_ = replaced_;
     if (completed_)
         SavePaths();
     // The list first: "the end" is not said over errors nobody has seen.
@@ -344,7 +357,7 @@ bool TImportData::Execute()
     if (!errors.isEmpty() && ShowErrorList)
         ShowErrorList(errors);
     const int count = run_.Errors().ErrorCount();
-    AppMessageBox((completed_ ? QStringLiteral("Импорт закончен") : QStringLiteral("Импорт прерван !"))
+    AppMessageBox((completed_ ? QStringLiteral("Импорт закончен") : ImportStoppedText())
             + (count > 0 ? QStringLiteral("\r\nОшибок: %1, их список в файле ").arg(count) + errors : QString()),
         QStringLiteral("Импорт данных"));
     return completed_;

@@ -189,25 +189,47 @@ TEST_F(ImportDataTest, ASecondImportGivesTheSameTables)
     EXPECT_EQ(DumpSettings(import), counters);
 }
 
-TEST_F(ImportDataTest, AStopLeavesTheIniSectionAsItWas)
+// A stop halfway keeps the data base whole as it was, not half of the new
+// data beside the old results, and says so.
+TEST_F(ImportDataTest, AStopLeavesTheDataBaseAsItWasAndSaysSo)
 {
+    AppendRecordValues(DM()->SP, 77, {"NUMPDP", "NAIM"}, {Variant(1), Variant(QStringLiteral("Бухгалтерия"))});
+    AppendRecordValues(DM()->SR, 77, {"FIO", "PODR"}, {Variant(QStringLiteral("Сидоров С.С.")), Variant(77)});
+    AppendRecordValues(DM()->NC, 0, {"TABNUM", "DOPNUM", "SUM"}, {Variant(77), Variant(1), Variant(500.0)});
+    AppContext().Cfg.DecimalPos = 3;
+    SaveSettings();
     ProgramIni().WriteString("Import", "PathFrom", "/old/from/");
-    ProgramIni().WriteString("Import", "PathTo", "/old/to/");
+    const QString tables = DumpTables();
+    const QByteArray ini = ReadFileBytes(DataIni().FileName());
+    const TDateTime workdate = AppContext().Cfg.Workdate;
     ScriptedMessages msgs;
-    msgs.Expect(MsgKind::Question).Title("Остановить процесс импорта данных?").Yes();
-    msgs.Expect(MsgKind::StandardBox).Containing("Импорт прерван !");
+    msgs.Expect(MsgKind::Question).Title("Заменить данные программы данными QO (DOS)?").Yes();
+    msgs.Expect(MsgKind::Question)
+        .Title("Остановить процесс импорта данных?")
+        .Details("Данные программы останутся такими, какими были до импорта")
+        .Yes();
+    msgs.Expect(MsgKind::StandardBox).Containing("Импорт прерван !\r\nДанные программы не изменены");
     QStringList stages;
-    import.Run().OnStage = [&](const QString& s) { stages << s;
-    if (s == QStringLiteral("Справочник работников"))
-        import.AskStop();
-};
-EXPECT_FALSE(import.Execute());
-EXPECT_FALSE(import.Completed());
-EXPECT_EQ(ProgramIni().ReadString("Import", "PathFrom", ""), "/old/from/");
-EXPECT_EQ(ProgramIni().ReadString("Import", "PathTo", ""), "/old/to/");
-EXPECT_FALSE(stages.contains("Входные данные: VVODP"));
-EXPECT_EQ(stages.last(), "Обновление данных...");
-EXPECT_TRUE(DM()->SP.Active());
+    // Named first: a line that begins with "import" reads to clang-format as a module import.
+    const auto stopAtInput = [&](const QString& s) {
+        stages << s;
+        if (s == QStringLiteral("Входные данные: VVOD"))
+            import.AskStop();
+    };
+    import.Run().OnStage = stopAtInput;
+    EXPECT_FALSE(import.Execute());
+    EXPECT_FALSE(import.Completed());
+    EXPECT_FALSE(import.Replaced());
+    EXPECT_TRUE(stages.contains("Справочник работников")) << "the earlier stages ran";
+    EXPECT_EQ(stages.last(), "Обновление данных...");
+    EXPECT_EQ(DumpTables(), tables);
+    EXPECT_EQ(ReadFileBytes(DataIni().FileName()), ini);
+    EXPECT_EQ(AppContext().Cfg.Workdate, workdate);
+    EXPECT_EQ(AppContext().Cfg.DecimalPos, 3);
+    EXPECT_FALSE(QFileInfo::exists(fx.DataPath() + "~~Restore")) << "the copy is discarded";
+    EXPECT_EQ(ProgramIni().ReadString("Import", "PathFrom", ""), "/old/from/");
+    EXPECT_TRUE(DM()->SP.Active());
+    EXPECT_TRUE(DM()->SR.FindKey({77}));
 }
 
 // The money precision and the scale counts of QO.CFG go into formatting and
