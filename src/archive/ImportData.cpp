@@ -6,6 +6,7 @@
 #include "data/Calendar.h"
 #include "data/DBSetup.h"
 #include "data/DatModl.h"
+#include "data/FirstStart.h"
 #include "data/FolderRecovery.h"
 #include "data/Globals.h"
 #include "data/Rights.h"
@@ -303,6 +304,8 @@ bool TImportData::Execute()
                 } catch (const Exception& e) {
                     ShowError(e.Message());
                 }
+                if (self.replaced_)
+                    self.AddStartData();
             }
             try {
                 self.run_.Errors().Free();
@@ -361,6 +364,22 @@ bool TImportData::Execute()
             + (count > 0 ? QStringLiteral("\r\nОшибок: %1, их список в файле ").arg(count) + errors : QString()),
         QStringLiteral("Импорт данных"));
     return completed_;
+}
+
+void TImportData::AddStartData()
+{
+    // What a start makes on a data base that lacks it: the period close
+    // needs the built-in kinds at once, not after a restart.
+    try {
+        AddBuiltInKinds();
+    } catch (const Exception& e) {
+        run_.Error(QStringLiteral("Встроенные виды начислений\r\n") + e.Message());
+    }
+    try {
+        AddBasicCalendar();
+    } catch (const Exception& e) {
+        run_.Error(QStringLiteral("Основной календарь\r\n") + e.Message());
+    }
 }
 
 QString TImportData::StageDataBase(const QString& data)

@@ -63,8 +63,9 @@ public:
     // reads opens whole, and, over a data base with employees,
     // unless the clerk agrees to replace it. The stages fill a copy of the
     // data base that replaces it in one swap at the end (a stop or a
-    // failure keeps the data base as it was). Raises nothing but the silent
-    // abort after a shown message.
+    // failure keeps the data base as it was); then the built-in kinds and
+    // the basic calendar are made as a start makes them. Raises nothing but
+    // the silent abort after a shown message.
     bool Execute();
     // Only the pay sheets of QO.RAS, after a Yes; refused without QO.RAS
     // or without a column in it, as every stored pay sheet is replaced.
@@ -106,6 +107,8 @@ private:
         const std::function<void(int tabNum)>& row);
     void CalendarsStage();
     void PaySheetStage();
+    // After the swap, on the open data base.
+    void AddStartData();
 
     QString Source(const QString& name) const;
     bool LoadMem(const QString& name, TClipperMemVarList& list);

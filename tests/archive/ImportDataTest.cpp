@@ -5,9 +5,13 @@
 // with QOR_UPDATE_GOLDEN=1 and commit them on their own.
 
 #include "archive/ImportData.h"
+#include "archive/Perehod.h"
+#include "calc/TabnCalc.h"
 #include "data/AppContext.h"
 #include "data/CalcMethods.h"
+#include "data/Calendar.h"
 #include "data/DatModl.h"
+#include "data/Dops.h"
 #include "data/Globals.h"
 #include "data/Rights.h"
 #include "db/Cursor.h"
@@ -16,6 +20,7 @@
 #include "foundation/IniPersist.h"
 #include "platform/Codec.h"
 #include "reports/RasVedImport.h"
+#include "support/CalcBuilders.h"
 #include "support/DataFolderFixture.h"
 #include "support/NetworkDisk.h"
 #include "support/OldFolder.h"
@@ -113,11 +118,13 @@ QString DumpSettings(TImportData& import)
     return out;
 }
 
-class ImportDataTest : public AppContextTest {
+// With the calculation's lists, as in the program: the imported month is
+// calculated.
+class ImportDataTest : public CalcTest {
 protected:
     void SetUp() override
     {
-        AppContextTest::SetUp();
+        CalcTest::SetUp();
         WriteOldFolder(source.path());
         SetPaySheetImporter(ImportOldPaySheet);
         import.PathFrom = source.path();
@@ -127,7 +134,7 @@ protected:
     void TearDown() override
     {
         SetPaySheetImporter({});
-        AppContextTest::TearDown();
+        CalcTest::TearDown();
     }
     QByteArray ErrorBytes(int n)
     {
@@ -232,6 +239,31 @@ TEST_F(ImportDataTest, AStopLeavesTheDataBaseAsItWasAndSaysSo)
     EXPECT_TRUE(DM()->SR.FindKey({77}));
 }
 
+// The imported month closes at once: the import makes the built-in kinds
+// as a start does, "Зарплата за прошлый месяц" among them.
+TEST_F(ImportDataTest, TheImportedMonthClosesWithoutARestart)
+{
+    ImportToTheEnd();
+    // The clerk puts the employee on the imported main calendar and leaves
+    // the comparing mode the import switched on.
+    SetRecordValuesByKey(DM()->SR, {Variant(1)}, {QStringLiteral("CALENDAR")}, {Variant(0)});
+    AppContext().Cfg.CalcCompare = false;
+    TCalcBatchResult calc;
+    CalcEnterprise(CalcSources(AppContext()), {}, calc);
+    ASSERT_TRUE(calc.Errors.isEmpty()) << calc.Errors.join("\n").toStdString();
+    ScriptedMessages msgs;
+    msgs.Expect(MsgKind::Warning).Ok();
+    msgs.Expect(MsgKind::Question).Title("Выполнить переход ?").Yes();
+    bool done = false;
+    RunPerehod({}, done);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(AppContext().Cfg.Workdate, EncodeDate(1999, 6, 30));
+    const T_Dop* pay = DNList()->Find([](const T_Dop* d) { return d->Tip == 12; });
+    ASSERT_NE(pay, nullptr);
+    EXPECT_TRUE(DumpTable("VVOD").contains(QStringLiteral("TABNUM=1 DOPNUM=%1 ").arg(pay->DopNum)))
+        << DumpTable("VVOD").toStdString();
+}
+
 // The money precision and the scale counts of QO.CFG go into formatting and
 // loops: an impossible one is listed with its default taken.
 TEST_F(ImportDataTest, ImpossibleCountsOfTheConfigurationTakeTheirDefaults)
@@ -285,7 +317,11 @@ TEST_F(ImportDataTest, AbsentValuesKeepTheirDefaults)
     WriteBytes(QDir(source.path()).filePath("QO.POD"),
         MemText("PN_ARR11", "0 999999") + MemText("PN_ARR12", "0 0") + MemText("PN_ARR13", "13 0"));
     AppContext().Cfg.PNInt = true;
+    // No old calendar: the basic one is made as at a start.
+    QFile::remove(QDir(source.path()).filePath("qo.cal"));
     ImportToTheEnd();
+    ASSERT_EQ(CalendarList()->TipCount(), 1);
+    EXPECT_EQ(CalendarList()->GetTip(0)->Name, "Основной календарь");
     EXPECT_EQ(DumpTable("PN").section('\n', 1, 1).section(' ', 0, 6).toStdString(),
         "NUM=1 TIP=1 DATEBEG=1899-12-30 FYEAR=F YEARBEG=1999-03-01 YEAREND=1999-12-01 METOD=0");
     EXPECT_TRUE(AppContext().Cfg.PNInt);
