@@ -144,6 +144,9 @@ void TImportData::SavePaths()
 
 bool TImportData::AskStop()
 {
+    // Once the new data are in place the question's promise would be untrue.
+    if (replaced_)
+        return false;
     if (AskYesNo(QStringLiteral("Остановить процесс импорта данных?"),
             QStringLiteral("Данные программы останутся такими, какими были до импорта"), false))
         run_.RequestStop();

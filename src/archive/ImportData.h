@@ -74,7 +74,8 @@ public:
     bool Completed() const { return completed_; }
     // The last import put new data in place (also when it failed after).
     bool Replaced() const { return replaced_; }
-    // Asks whether to stop; Yes sets the stop flag.
+    // Asks whether to stop; Yes sets the stop flag. Nothing is asked once
+    // the new data are in place.
     bool AskStop();
     // ImportEr.000 of the last import when it holds anything, else empty
     // (also after a refusal: the file is an older import's).

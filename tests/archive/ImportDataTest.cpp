@@ -165,7 +165,15 @@ TEST_F(ImportDataTest, ImportsTheOldFolderAsTheReferencesSay)
     AppContext().Cfg.Password = QStringLiteral("Secret");
     AppContext().Cfg.PassCheck = true;
     AppContext().Cfg.CalcCompare = false;
+    // Once the new data are in place a stop is not offered.
+    bool stopped = true;
+    const auto stopLate = [&](const QString& s) {
+        if (s == QStringLiteral("Обновление данных..."))
+            stopped = import.AskStop();
+    };
+    import.Run().OnStage = stopLate;
     ImportToTheEnd();
+    EXPECT_FALSE(stopped);
     ExpectReference(QStringLiteral("import"), QStringLiteral("tables.txt"), DumpTables());
     ExpectReference(QStringLiteral("import"), QStringLiteral("settings.txt"), DumpSettings(import));
     // CP1251 with CRLF, as the program's other text files.
