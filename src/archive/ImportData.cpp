@@ -6,6 +6,7 @@
 #include "data/Calendar.h"
 #include "data/DBSetup.h"
 #include "data/DatModl.h"
+#include "data/FirstStart.h"
 #include "data/FolderRecovery.h"
 #include "data/Globals.h"
 #include "data/Rights.h"
@@ -119,6 +120,11 @@ bool ReadTaxLineAsText(const TClipperMemVarList& values, int scale, int line, do
     return true;
 }
 
+QString ImportStoppedText(const QString& separator)
+{
+    return QStringLiteral("Импорт прерван !") + separator + QStringLiteral("Данные программы не изменены");
+}
+
 TImportData::TImportData() : ReadTaxLine(ReadTaxLineAsText) {}
 
 void TImportData::LoadPaths()
@@ -138,8 +144,11 @@ void TImportData::SavePaths()
 
 bool TImportData::AskStop()
 {
+    // Once the new data are in place the question's promise would be untrue.
+    if (replaced_)
+        return false;
     if (AskYesNo(QStringLiteral("Остановить процесс импорта данных?"),
-            QStringLiteral("Остановка нарушит целостность данных \r\nи не позволит вести полноценную работу"), false))
+            QStringLiteral("Данные программы останутся такими, какими были до импорта"), false))
         run_.RequestStop();
     return run_.Stopped();
 }
@@ -244,6 +253,8 @@ bool TImportData::Execute()
     if (running_)
         return false;
     listed_ = false;
+    completed_ = false;
+    replaced_ = false;
     RequireOperation(3);
     if (PathFrom.trimmed().isEmpty() || PathTo.trimmed().isEmpty()) {
         ShowError(QStringLiteral("Не определены пути"));
@@ -264,25 +275,23 @@ bool TImportData::Execute()
     }
     const TRunOperation operation(QStringLiteral("Импорт данных QO (DOS)"), DataUnchangedState());
     running_ = true;
-    completed_ = false;
     run_.ResetStop();
     run_.Counters().Clear();
     run_.Errors().SetFolder(ErrorFolder.isEmpty() ? ProgramFolder() : ErrorFolder);
     TDataSetList closed;
     // The stages fill a copy of the data base beside it, which takes the
     // place of the tables and the data INI in one swap at the end (finished
-    // by the next start when the program is killed in it); anything before
-    // leaves the data base as it was.
+    // by the next start when the program is killed in it); anything before,
+    // a stop included, leaves the data base as it was.
     struct Finally {
         TImportData& self;
         TDataSetList& closed;
         const QString& data;
         const Tcfg settings;
-        bool swapped = false;
         ~Finally()
         {
             DbSession::SetDataFolder(data);
-            if (!swapped) {
+            if (!self.replaced_) {
                 DiscardRestoreStaging(data);
                 AppContext().Cfg = settings;
             }
@@ -292,24 +301,29 @@ bool TImportData::Execute()
             } catch (const Exception& e) {
                 ShowError(e.Message());
             }
-            try {
-                self.run_.Errors().Free();
-            } catch (const Exception& e) {
-                ShowError(e.Message());
-            }
             if (DM() != nullptr) {
                 try {
                     ReloadAllLists();
                 } catch (const Exception& e) {
                     ShowError(e.Message());
                 }
+                if (self.replaced_)
+                    self.AddStartData();
             }
-            if (swapped && !self.run_.Stopped())
-                AppContext().Cfg.CalcCompare = true;
             try {
-                SaveSettings();
+                self.run_.Errors().Free();
             } catch (const Exception& e) {
                 ShowError(e.Message());
+            }
+            // The settings as they were need no writing: the data INI stays
+            // untouched unless the data were replaced.
+            if (self.replaced_) {
+                AppContext().Cfg.CalcCompare = true;
+                try {
+                    SaveSettings();
+                } catch (const Exception& e) {
+                    ShowError(e.Message());
+                }
             }
             LockDataBaseShared();
             self.running_ = false;
@@ -324,19 +338,24 @@ bool TImportData::Execute()
         DbSession::SetDataFolder(stage);
         Stages();
         DbSession::SetDataFolder(data);
-        // The settings the stages changed go with the tables.
-        {
-            TIniFile staged(stage + QFileInfo(DataIni().FileName()).fileName());
-            Tcfg loaded = AppContext().CfgLoaded;
-            SaveDataConfiguration(staged, AppContext().Cfg, loaded);
+        // Half of the new data beside the old would be neither: a stop
+        // keeps the data base whole as it was.
+        if (!run_.Stopped()) {
+            // The settings the stages changed go with the tables.
+            {
+                TIniFile staged(stage + QFileInfo(DataIni().FileName()).fileName());
+                Tcfg loaded = AppContext().CfgLoaded;
+                SaveDataConfiguration(staged, AppContext().Cfg, loaded);
+            }
+            SwapInRestoredFiles(data, {});
+            replaced_ = true;
+            DataIni().Reread();
+            if (IniSavingEnabled) // else the staged INI was not written and memory holds the settings
+                LoadDataConfiguration();
         }
-        SwapInRestoredFiles(data, {});
-        finally.swapped = true;
-        DataIni().Reread();
-        if (IniSavingEnabled) // else the staged INI was not written and memory holds the settings
-            LoadDataConfiguration();
     }
-    completed_ = !run_.Stopped();
+    // A stop asked for after the swap stops nothing.
+    completed_ = replaced_;
     if (completed_)
         SavePaths();
     // The list first: "the end" is not said over errors nobody has seen.
@@ -344,10 +363,26 @@ bool TImportData::Execute()
     if (!errors.isEmpty() && ShowErrorList)
         ShowErrorList(errors);
     const int count = run_.Errors().ErrorCount();
-    AppMessageBox((completed_ ? QStringLiteral("Импорт закончен") : QStringLiteral("Импорт прерван !"))
+    AppMessageBox((completed_ ? QStringLiteral("Импорт закончен") : ImportStoppedText())
             + (count > 0 ? QStringLiteral("\r\nОшибок: %1, их список в файле ").arg(count) + errors : QString()),
         QStringLiteral("Импорт данных"));
     return completed_;
+}
+
+void TImportData::AddStartData()
+{
+    // What a start makes on a data base that lacks it: the period close
+    // needs the built-in kinds at once, not after a restart.
+    try {
+        AddBuiltInKinds();
+    } catch (const Exception& e) {
+        run_.Error(QStringLiteral("Встроенные виды начислений\r\n") + e.Message());
+    }
+    try {
+        AddBasicCalendar();
+    } catch (const Exception& e) {
+        run_.Error(QStringLiteral("Основной календарь\r\n") + e.Message());
+    }
 }
 
 QString TImportData::StageDataBase(const QString& data)
@@ -421,8 +456,24 @@ void TImportData::ConfigStage()
     Tcfg& cfg = AppContext().Cfg;
     const auto has = [this](const char* name) { return config_.IndexOf(QLatin1String(name)) >= 0; };
     const auto value = [this](const char* name) { return config_.GetValue(QLatin1String(name)); };
-    if (has("CFG_ZSIZE"))
-        cfg.DecimalPos = value("CFG_ZSIZE").AsInteger();
+    // Counts the formatting and the scale loops take as they are: an
+    // impossible one is listed and the default taken.
+    const auto whole = [&](const char* name, int def, int low, int high, const char* what) {
+        if (!has(name))
+            return def;
+        const TClipperMemVar& v = config_.Items(config_.IndexOf(QLatin1String(name)));
+        const double x = v.VarType == 'I' || v.VarType == 'N' ? v.Value.AsDouble() : std::nan("");
+        if (std::isfinite(x) && x == std::floor(x) && x >= low && x <= high)
+            return int(x);
+        run_.Error(QStringLiteral("Конфигурация\r\nВ файле QO.CFG значение %1 = %2 невозможно (%3: от %4 до %5), "
+                                  "взято %6")
+                       .arg(QLatin1String(name), v.Value.AsString(), QString::fromUtf8(what))
+                       .arg(low)
+                       .arg(high)
+                       .arg(def));
+        return def;
+    };
+    cfg.DecimalPos = whole("CFG_ZSIZE", cfg.DecimalPos, 0, 4, "знаков после запятой в суммах");
     const int month = has("CFG_DATE") ? value("CFG_DATE").AsInteger() : 1;
     const int year = has("CFG_YEAR") ? value("CFG_YEAR").AsInteger() : 1995;
     TDateTime first = 0;
@@ -438,10 +489,11 @@ void TImportData::ConfigStage()
         cfg.NaimGlBuh = value("CFG_GLBUH").AsString();
     if (has("CFG_RUKOV"))
         cfg.NaimDirector = value("CFG_RUKOV").AsString();
-    const std::pair<const char*, int> counters[]
-        = {{"CFG_NGLB", 1}, {"CFG_NRUK", 1}, {"CFG_MAXCAL", 2}, {"CFG_MAXPN", 6}, {"CFG_AMAXPN", 4}};
+    const std::pair<const char*, int> counters[] = {{"CFG_NGLB", 1}, {"CFG_NRUK", 1}, {"CFG_MAXCAL", 2}};
     for (const auto& [name, def] : counters)
         run_.Count(QLatin1String(name), has(name) ? value(name).AsInteger() : def);
+    run_.Count(QStringLiteral("CFG_MAXPN"), whole("CFG_MAXPN", 6, 0, 99, "строк в шкале подоходного налога"));
+    run_.Count(QStringLiteral("CFG_AMAXPN"), whole("CFG_AMAXPN", 4, 0, 99, "шкал подоходного налога"));
     cfg.NumFullYears = has("CFG_NYEARS") ? value("CFG_NYEARS").AsInteger() : 9;
     if (has("CFG_POVR"))
         cfg.AutoCalc = value("CFG_POVR").AsBoolean();

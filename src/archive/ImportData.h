@@ -62,16 +62,20 @@ public:
     // holds the predecessor's QO.CFG and SR.DBF and every old table it
     // reads opens whole, and, over a data base with employees,
     // unless the clerk agrees to replace it. The stages fill a copy of the
-    // data base that replaces it in one swap at the end (a stop keeps what
-    // was done, a failure nothing). Raises nothing but the silent abort
-    // after a shown message.
+    // data base that replaces it in one swap at the end (a stop or a
+    // failure keeps the data base as it was); then the built-in kinds and
+    // the basic calendar are made as a start makes them. Raises nothing but
+    // the silent abort after a shown message.
     bool Execute();
     // Only the pay sheets of QO.RAS, after a Yes; refused without QO.RAS
     // or without a column in it, as every stored pay sheet is replaced.
     bool LocalImport();
     bool Running() const { return running_; }
     bool Completed() const { return completed_; }
-    // Asks whether to stop; Yes sets the stop flag.
+    // The last import put new data in place (also when it failed after).
+    bool Replaced() const { return replaced_; }
+    // Asks whether to stop; Yes sets the stop flag. Nothing is asked once
+    // the new data are in place.
     bool AskStop();
     // ImportEr.000 of the last import when it holds anything, else empty
     // (also after a refusal: the file is an older import's).
@@ -104,6 +108,8 @@ private:
         const std::function<void(int tabNum)>& row);
     void CalendarsStage();
     void PaySheetStage();
+    // After the swap, on the open data base.
+    void AddStartData();
 
     QString Source(const QString& name) const;
     bool LoadMem(const QString& name, TClipperMemVarList& list);
@@ -115,6 +121,7 @@ private:
     TDateTime workdate_ = 0;
     bool running_ = false;
     bool completed_ = false;
+    bool replaced_ = false;
     bool listed_ = false;
 };
 
@@ -124,6 +131,9 @@ private:
 using TPaySheetImporter
     = std::function<bool(const TClipperMemVarList& ras, const std::function<void(const QString&)>& error)>;
 void SetPaySheetImporter(TPaySheetImporter importer);
+
+// "Импорт прерван !" and that the data did not change, for a message or a line.
+QString ImportStoppedText(const QString& separator = QStringLiteral("\r\n"));
 
 // The default reading of the scale lines (see ReadTaxLine); unverified
 // against real files.

@@ -108,7 +108,7 @@ void ImportKinds(TDbfFile& source, Cursor& dp, Cursor& dpt, const TClipperMemVar
             const bool known = tip != 0 || code == 210 || code == 224 || code == 225;
             const int otm = source.FirstByte(QStringLiteral("OTM"));
             if (!known && debugMode && otm != 0 && otm % 2 == 0)
-                ShowError(QStringLiteral("Неопознанное неудаляемое\r\n%1  %2").arg(code).arg(name));
+                ShowError(QStringLiteral("Неопознанное неудаляемое\r\n%1  %2").arg(code).arg(EscapeBars(name)));
             const QByteArray flags = source.Raw(QStringLiteral("NLTNAL"));
             const char profBit = flags.size() >= 200 ? flags[199] : '0';
             const bool individ = deduction && profBit != '0';

@@ -1,5 +1,6 @@
 #include "foundation/DbfFile.h"
 
+#include "foundation/StrFuncs.h"
 #include "platform/Codec.h"
 #include "platform/Exceptions.h"
 
@@ -101,17 +102,18 @@ void TDbfFile::ReadHeader(qint64 fileSize)
     // after them; a count that says otherwise would drop or invent rows.
     const qint64 needed = qint64(info.nHeaderLength) + qint64(recordCount_) * recordLength_;
     const qint64 held = fileSize >= info.nHeaderLength ? (fileSize - info.nHeaderLength) / recordLength_ : 0;
+    const QString counts
+        = QStringLiteral("в заголовке %1 %2, а в файле %3 (длина записи %4 %5)")
+              .arg(recordCount_)
+              .arg(
+                  PluralRu(recordCount_, QStringLiteral("запись"), QStringLiteral("записи"), QStringLiteral("записей")))
+              .arg(held)
+              .arg(recordLength_)
+              .arg(PluralRu(recordLength_, QStringLiteral("байт"), QStringLiteral("байта"), QStringLiteral("байт")));
     if (fileSize < needed)
-        Damaged(QStringLiteral("файл короче, чем указано в заголовке: в заголовке %1 записей, а в файле %2 (записи по "
-                               "%3 байт)")
-                    .arg(recordCount_)
-                    .arg(held)
-                    .arg(recordLength_));
+        Damaged(QStringLiteral("файл короче, чем указано в заголовке: ") + counts);
     if (held > recordCount_)
-        Damaged(QStringLiteral("в заголовке %1 записей, а в файле %2 (записи по %3 байт)")
-                    .arg(recordCount_)
-                    .arg(held)
-                    .arg(recordLength_));
+        Damaged(counts);
 }
 
 TDbfFile::~TDbfFile()

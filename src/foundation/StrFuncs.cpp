@@ -120,3 +120,16 @@ bool MatchWild(const QString& S, const QString& Mask, bool IgnoreCase)
         ++mi;
     return mi == m.size();
 }
+
+QString PluralRu(qint64 n, const QString& one, const QString& few, const QString& many)
+{
+    int last2 = int(n % 100);
+    if (last2 < 0)
+        last2 = -last2;
+    const int last = last2 % 10;
+    if (last2 >= 11 && last2 <= 14)
+        return many;
+    if (last == 1)
+        return one;
+    return last >= 2 && last <= 4 ? few : many;
+}

@@ -44,6 +44,10 @@ QString DoublePercentSigns(const QString& S);
 // Eight upper-case hexadecimal digits; negatives in two's complement.
 QString IntToHex8(int32_t Value);
 
+// The noun's form for a count: PluralRu(n, "запись", "записи", "записей")
+// gives 1 запись, 2 записи, 5 записей, 11 записей, 21 запись.
+QString PluralRu(qint64 n, const QString& one, const QString& few, const QString& many);
+
 // Wildcard match over the whole of S: "?" is any one character, "*" any run
 // (also empty), "**" counts as "*". A Mask equal to S always matches, the
 // Mask "*" matches everything, otherwise an empty S or Mask matches nothing.

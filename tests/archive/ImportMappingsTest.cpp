@@ -73,12 +73,12 @@ TEST_F(ImportKindsTest, AnUnknownUndeletableKindIsShownInDebugModeOnly)
                      {"DOPNOMER", 'C', 4}, {"FORMULA", 'C', 1}, {"STADIAF", 'C', 1}, {"STADIAD", 'C', 1},
                      {"PROZENT", 'N', 6, 2}, {"FTABL", 'L', 1}, {"FBALANS", 'L', 1}, {"FUDERNAL", 'L', 1},
                      {"FDAYCLOCK", 'L', 1}, {"FRAZOV", 'L', 1}},
-            {{"205", "A", "2"}, {"206", "B", "1"}, {"207", "C", "2"}, {"210", "D", "2"}, {"208", "E", ""}}));
+            {{"205", "A|Z", "2"}, {"206", "B", "1"}, {"207", "C", "2"}, {"210", "D", "2"}, {"208", "E", ""}}));
     for (const bool debug : {false, true}) {
         SCOPED_TRACE(debug);
         ScriptedMessages msgs;
         if (debug)
-            msgs.Expect(MsgKind::Error).Details("Неопознанное неудаляемое\r\n205  A");
+            msgs.Expect(MsgKind::Error).Details("Неопознанное неудаляемое\r\n205  A|Z");
         TDbfFile source(path);
         Cursor dp("DP"), dpt("DPT");
         dp.Open();

@@ -112,7 +112,7 @@ TEST_F(DbfFileTest, DamagedFilesGiveAClearError)
         {"truncated", good.left(good.size() - 30), "файл короче"},
         {"header only", good.left(20), "заголовок"},
         {"record count lies", manyRecords, "файл короче, чем указано в заголовке: в заголовке 50 записей, а в файле 2"},
-        {"fewer records counted than held", fewRecords, ": в заголовке 1 записей, а в файле 2 (записи по 31 байт)"},
+        {"fewer records counted than held", fewRecords, ": в заголовке 1 запись, а в файле 2 (длина записи 31 байт)"},
         {"record length lies", longRecords, "файл короче"},
         {"fields do not fit", shortRecords, "заголов"},
         {"bad number", badNumber, "не число"},

@@ -128,3 +128,16 @@ TEST(FuncsStr, PercentAndHex)
     EXPECT_EQ(IntToHex8(INT32_MIN), S("80000000"));
     EXPECT_EQ(IntToHex8(0x7ABCDEF0), S("7ABCDEF0"));
 }
+
+TEST(FuncsStr, PluralRuFollowsTheLastDigits)
+{
+    const struct {
+        qint64 n;
+        const char* word;
+    } cases[] = {{0, "записей"}, {1, "запись"}, {2, "записи"}, {4, "записи"}, {5, "записей"}, {11, "записей"},
+        {12, "записей"}, {14, "записей"}, {21, "запись"}, {22, "записи"}, {101, "запись"}, {111, "записей"},
+        {112, "записей"}, {204, "записи"}, {1000001, "запись"}, {-1, "запись"}, {-12, "записей"},
+        {INT64_MIN, "записей"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PluralRu(c.n, S("запись"), S("записи"), S("записей")), QString::fromUtf8(c.word)) << c.n;
+}

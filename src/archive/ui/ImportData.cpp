@@ -146,11 +146,13 @@ void TFormImportData::ImportClick()
     } catch (const Exception& e) {
         ShowError(e.Message());
     }
-    // Even a stopped run may have put its tables in place.
+    // The lists were read anew, also after a stop that kept the data.
     RunGuarded(AnnounceDataReplaced);
     btImport->setText(QStringLiteral("Импорт"));
     // The stage line keeps how the last run ended.
-    lbMessage->setText(import_.Completed() ? QStringLiteral("Импорт закончен") : QStringLiteral("Импорт прерван !"));
+    lbMessage->setText(import_.Completed() ? QStringLiteral("Импорт закончен")
+            : import_.Replaced()           ? QStringLiteral("Импорт прерван !")
+                                           : ImportStoppedText(QStringLiteral("  ")));
     if (import_.Completed())
         pbProgress->setValue(100);
     Button1->setEnabled(true);

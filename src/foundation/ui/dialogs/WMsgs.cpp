@@ -398,8 +398,13 @@ void TFormMessage::Arrange()
     const int headerHeight = pnHeader->sizeHint().height();
     QWidget* texts = sb->widget();
     texts->layout()->activate();
-    const int textHeight = texts->layout()->hasHeightForWidth() ? texts->layout()->totalHeightForWidth(width)
-                                                                : texts->sizeHint().height();
+    // Measured at the width left beside the scroll bar: an area that got its
+    // bar while laid out on the way keeps it as long as the texts need more
+    // height there, so a box measured at the full width would scroll them and
+    // cut off the last line and the halt button.
+    const int textHeight = texts->layout()->hasHeightForWidth()
+        ? texts->layout()->totalHeightForWidth(width - scrollBar)
+        : texts->sizeHint().height();
     const int buttonHeight = buttonBox_->sizeHint().height();
     int height = headerHeight + textHeight + buttonHeight;
     int buttonArea = buttonHeight;
