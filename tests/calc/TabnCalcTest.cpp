@@ -386,20 +386,25 @@ TEST_F(TabnCalcTest, ComparisonReportsEveryDifferenceAndSavesNothing)
 
 // ---------------------------------------------------------------- failures
 
+// The line names the kind, the place and the word there; the editor keeps
+// the bare message at that place (line from 0).
 TEST_F(TabnCalcTest, FormulaErrorIsWrappedAndNothingIsSaved)
 {
     AddKind({.DopNum = kBonus, .Naim = QStringLiteral("Надбавка"), .Formula = cmUserFormula, .StadiaF = 100});
-    UserFormulaList()->SetText(kBonus, QStringLiteral("RESULT := ST + NOSUCHNAME"));
+    UserFormulaList()->SetText(kBonus, QStringLiteral("x := 1\nRESULT := ST * ОКЛАД"));
     TCardSpec card;
     card.Okl = 16000;
     const qint32 tabn = AddCard(card);
     SaveInput(tabn, {{kBonus, 1, 0, 0}});
     Run(tabn);
-    ASSERT_EQ(errors.size(), 1);
-    EXPECT_EQ(AppContext().FormulaError.DopNum, kBonus);
-    EXPECT_EQ(errors[0],
-        QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\n").arg(tabn)
-            + AppContext().FormulaError.Message);
+    EXPECT_EQ(errors,
+        QStringList{
+            QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\nФормула пользователя "
+                           "начисления №250 \"Надбавка\", строка 2, позиция 16 (\"ОКЛАД\"): Синтаксическая ошибка")
+                .arg(tabn)});
+    const TFormulaError& kept = AppContext().FormulaError;
+    EXPECT_EQ(std::make_tuple(kept.DopNum, kept.Line, kept.Col, kept.Message),
+        std::make_tuple(kBonus, 1, 16, QStringLiteral("Синтаксическая ошибка")));
     EXPECT_EQ(StoredRows(tabn), QStringList());
     EXPECT_EQ(StoredSum(tabn), std::make_pair(0.0, TDateTime(0)));
 
