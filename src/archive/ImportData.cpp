@@ -7,6 +7,7 @@
 #include "data/DBSetup.h"
 #include "data/DatModl.h"
 #include "data/FolderRecovery.h"
+#include "data/Formula.h"
 #include "data/Globals.h"
 #include "data/Rights.h"
 #include "data/TableCatalogue.h"
@@ -408,6 +409,11 @@ void TImportData::Stages()
     if (run_.Stopped())
         return;
     guarded(QStringLiteral("Расчетные ведомости"), [this] { PaySheetStage(); });
+    // A formula that cannot run stops every calculation of its kind: say so now.
+    guarded(QStringLiteral("Формулы пользователя"), [this] {
+        for (const QString& line : UserFormulaErrors())
+            run_.Error(line);
+    });
 }
 
 void TImportData::ConfigStage()

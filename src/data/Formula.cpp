@@ -88,6 +88,11 @@ double Deduction(int code, double S, const TFormulaInputs& in)
     }
 }
 
+QString NoUserFormulaText(qint32 dopNum)
+{
+    return QStringLiteral("Не определена формула пользователя начисления №%1").arg(dopNum);
+}
+
 void KeepFormulaError(TFormulaError& error, qint32 dopNum, int line, int col, const QString& message)
 {
     error.DopNum = dopNum;
@@ -112,6 +117,14 @@ QString WordAt(const QString& line, int col)
     return line.mid(start, end - start);
 }
 
+// The kinds whose method runs their user formula: the built-in time kinds
+// and the income tax never do.
+bool RunsUserFormula(const T_Dop& kind)
+{
+    return !kind.Deleted && kind.Formula == cmUserFormula && (kind.Tip < dtBalans || kind.Tip > dtPovrem)
+        && kind.Tip != dtPodoh && kind.Tip != dtPodohPrev && kind.Tip != dtPodohNext;
+}
+
 } // namespace
 
 QString UserFormulaErrorText(
@@ -131,6 +144,28 @@ QString UserFormulaErrorText(
         }
     }
     return result + QStringLiteral(": ") + message;
+}
+
+QStringList UserFormulaErrors()
+{
+    T_DNList kinds;
+    T_UserFormulaList formulas;
+    QStringList errors;
+    for (int i = 0; i < kinds.DopCount(); ++i) {
+        const T_Dop* kind = kinds.GetDop(i);
+        if (!RunsUserFormula(*kind))
+            continue;
+        const QString text = formulas.GetText(kind->DopNum);
+        if (text.trimmed().isEmpty()) {
+            errors << NoUserFormulaText(kind->DopNum);
+            continue;
+        }
+        int line = 0, col = 1, id = 0;
+        QString message;
+        if (CompiledProgram(text)->TextError(line, col, id, message))
+            errors << UserFormulaErrorText(kind->DopNum, kind, text, line, col, id, message);
+    }
+    return errors;
 }
 
 double CalcMethodAmount(int code, bool deduction, double S, double T, const TFormulaInputs& in)
@@ -233,7 +268,7 @@ double T_Formula::CalcUserFormula()
     T_UserFormulaList* formulas = Context.FormulaTexts();
     const QString text = formulas != nullptr ? formulas->GetText(dopNum) : QString();
     if (text.trimmed().isEmpty())
-        throw EAppException(QStringLiteral("Не определена формула пользователя начисления №%1").arg(dopNum));
+        throw EAppException(NoUserFormulaText(dopNum));
 
     Compiled& compiled = compiled_[dopNum];
     if (!compiled.program || compiled.text != text) {

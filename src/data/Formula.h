@@ -13,6 +13,7 @@
 #include "foundation/TypeList.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <unordered_map>
@@ -43,6 +44,11 @@ double CalcMethodAmount(int code, bool deduction, double S, double T, const TFor
 // standing there when the message does not name one, then the message.
 QString UserFormulaErrorText(
     qint32 dopNum, const T_Dop* kind, const QString& text, int line, int col, int id, const QString& message);
+
+// Every kind of the data base as it stands (DP and the formulas read
+// afresh) whose user formula fails for any employee: none stored, or a
+// text that does not compile; one line each, as the calculation says it.
+QStringList UserFormulaErrors();
 
 // The variables a user formula reads.
 class T_UserFormulaInfo : public TObject {
