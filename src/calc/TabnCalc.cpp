@@ -370,8 +370,10 @@ void T_rTabn::Calculate()
 
     // 14.
     pn.Select(SpnTabl, date);
-    if (!pn.IsValid() || pn.Table->Count() < 2)
-        throw EAppException(QStringLiteral("Не определена таблица подоходного налога"));
+    if (!pn.IsValid() || pn.Table->Count() < 2) {
+        const QString problem = TaxTableProblem(sources_.Taxes, SpnTabl, date);
+        throw EAppException(problem.isEmpty() ? QStringLiteral("Не определена таблица подоходного налога") : problem);
+    }
     const TDateTime yearBeg = pn.Table->YearBeg;
 
     // 15. Totals carried unless this is the tax year's first month.

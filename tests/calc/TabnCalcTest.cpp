@@ -4,6 +4,7 @@
 // income tax 13% (20% above 100000) on everything accrued.
 
 #include "calc/TabnCalc.h"
+#include "calc/PN.h"
 #include "calc/RTabl.h"
 #include "data/AppContext.h"
 #include "data/DatModl.h"
@@ -424,6 +425,9 @@ TEST_F(TabnCalcTest, FormulaErrorIsWrappedAndNothingIsSaved)
 // uncalculated: a bad entry, an unknown calendar, a missing tax table.
 TEST_F(TabnCalcTest, FatalMessagesLeaveTheEmployeeUncalculated)
 {
+    const QString kWrap = QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\n");
+    const QString kNoTable = kWrap + QStringLiteral("Не определена таблица подоходного налога: ");
+    const QString kCardField = QStringLiteral("Укажите таблицу в поле \"Таблица налога\" карточки работника");
     struct Case {
         const char* name;
         qint32 calendar, spnTabl;
@@ -434,12 +438,32 @@ TEST_F(TabnCalcTest, FatalMessagesLeaveTheEmployeeUncalculated)
         {"no calendar", -1, 1, {},
             {QStringLiteral("Не определен календарь №-1 на дату \"01.03.2024\""),
                 QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\nНеверно определен календарь")}},
-        {"no tax table", 0, 9, {},
-            {QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\n"
-                            "Не определена таблица подоходного налога")}},
+        // The tax: what is missing and where to set it.
+        {"card names a gone type", 0, 9, {},
+            {kNoTable
+                + "в карточке работника указана таблица налога №9, которой "
+                  "нет в справочнике\r\n"
+                + kCardField}},
+        {"card names none", 0, 0, {}, {kNoTable + "в карточке работника не указана таблица налога\r\n" + kCardField}},
+        {"table without lines", 0, 2, {},
+            {kWrap
+                + "Таблица подоходного налога \"Пустая\" от 01.01.2024 на дату 01.03.2024 не имеет строк\r\n"
+                  "Заполните ее в справочнике \"Подоходный налог\" (меню \"Справочники\")"}},
+        {"no tax type at all", 0, 1, {},
+            {kNoTable
+                + "в справочнике нет ни одной таблицы налога\r\nСоздайте таблицу в справочнике \"Подоходный "
+                  "налог\" (меню \"Справочники\") и укажите ее в поле \"Таблица налога\" карточки работника"}},
     };
+    AddTaxType(2, QStringLiteral("Пустая"));
+    AddTaxTable(2, {.DateBeg = kJan2024, .Lines = {}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (QLatin1String(c.name) == QLatin1String("no tax type at all")) {
+            Cursor pnt(QStringLiteral("PNT"));
+            pnt.Open();
+            pnt.EmptyTable();
+            sources.Taxes->SetLoaded(false);
+        }
         TCardSpec card;
         card.Okl = 16000;
         card.Calendar = c.calendar;
@@ -546,7 +570,9 @@ TEST_F(TabnCalcTest, BatchKeepsGoingAndRollsBackOnlyTheFailedEmployee)
     EXPECT_EQ(result.Errors,
         QStringList({QStringLiteral("***  Ошибки при расчете. Табельный номер [%1]").arg(failing),
             QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]").arg(failing),
-            QStringLiteral("Не определена таблица подоходного налога"), QString()}));
+            QStringLiteral("Не определена таблица подоходного налога: в карточке работника указана таблица налога "
+                           "№9, которой нет в справочнике"),
+            QStringLiteral("Укажите таблицу в поле \"Таблица налога\" карточки работника"), QString()}));
     for (qint32 tabn : {first, last}) {
         EXPECT_EQ(StoredRows(tabn).size(), 10) << tabn;
         EXPECT_EQ(StoredSum(tabn), std::make_pair(13920.0, kMar2024)) << tabn;
