@@ -275,6 +275,26 @@ TEST_F(TabnCalcTest, TaxTotalsStartInTheFirstMonthAndCarryLater)
     }
 }
 
+// A fresh data base takes the tax from the accruals its start made: the
+// premium (stage 150, after the tax) too, a kind of the clerk's not. Rate
+// 100 x 160 h = 16000, premium 3000, own kind 800; tax 13% of 19000 = 2470;
+// to pay 19800 - 2470 = 17330.
+TEST_F(TabnCalcTest, FreshBaseTaxesTheBuiltInAccruals)
+{
+    const qint32 base = DNList()->Tables().FindByOwner(tax, 0)->Num;
+    SetRecordValuesByKey(DM()->DP, {Variant(tax)}, {QStringLiteral("TABL")}, {Variant(base)});
+    AddKind({.DopNum = kBonus, .Naim = QStringLiteral("Надбавка"), .Sum = 800});
+    TCardSpec card;
+    card.Okl = 16000;
+    const qint32 tabn = AddCard(card);
+    SaveInput(tabn, {{premia, 0, 3000, 0}});
+    Run(tabn);
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(StoredRows(tabn),
+        QStringList({Row(povrem, 160, 16000), Row(premia, 0, 3000), Row(kBonus, 0, 800), Row(tax, 0, 2470)})
+            + Totals(8.2, 17330, 160, 2470, 160, 19800, 2470, 19000, 1, 19800));
+}
+
 // ---------------------------------------------------------------- by table
 
 TEST(RtScaleAmountTest, ScaleLikeTheMonthlyIncomeTax)
