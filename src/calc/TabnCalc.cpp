@@ -293,10 +293,10 @@ void T_rTabn::Calculate()
         }
     }
 
-    // 5. Permanent accruals at the kind's default sum.
+    // 5. Permanent accruals in force this month, at the kind's default sum.
     for (T_TabnDop* p : *permanent_) {
         const T_Dop* kind = p->GetDop();
-        if (kind != nullptr && kind->Individ && kind->Sum > kZeroThreshold)
+        if (kind != nullptr && kind->Individ && kind->Sum > kZeroThreshold && p->InForceInMonth(date))
             input_->SetValues(p->DopNum, 0, Currency::FromDouble(kind->Sum), kind->Sum);
     }
 

@@ -295,6 +295,26 @@ TEST_F(TabnCalcTest, FreshBaseTaxesTheBuiltInAccruals)
             + Totals(8.2, 17330, 160, 2470, 160, 19800, 2470, 19000, 1, 19800));
 }
 
+// A permanent accrual of an individual kind is paid only in a month its
+// dates reach: a bonus of 2025 is not paid in March 2024.
+TEST_F(TabnCalcTest, PermanentAccrualsCountOnlyInTheirMonths)
+{
+    const qint32 personal
+        = AddKind({.DopNum = 260, .Naim = QStringLiteral("Персональная"), .Sum = 500, .Individ = true});
+    TCardSpec card;
+    card.Okl = 16000;
+    card.Permanent = {personal};
+    const qint32 tabn = AddCard(card);
+    for (const auto& [beg, paid] : {std::pair{EncodeDate(2025, 1, 1), false}, {EncodeDate(2024, 3, 15), true}}) {
+        T_TabnDopList perm(DNList(), tdkPermanent);
+        perm.SetTabn(tabn);
+        perm.GetTabnDop(0)->DateBeg = beg;
+        perm.SavePermanent();
+        Run(tabn);
+        EXPECT_EQ(StoredRows(tabn).contains(Row(personal, 0, 500)), paid) << DateToStr(beg).toStdString();
+    }
+}
+
 // ---------------------------------------------------------------- by table
 
 TEST(RtScaleAmountTest, ScaleLikeTheMonthlyIncomeTax)
