@@ -8,6 +8,7 @@
 #include "data/DatModl.h"
 #include "data/FirstStart.h"
 #include "data/FolderRecovery.h"
+#include "data/Formula.h"
 #include "data/Globals.h"
 #include "data/Rights.h"
 #include "data/TableCatalogue.h"
@@ -443,6 +444,11 @@ void TImportData::Stages()
     if (run_.Stopped())
         return;
     guarded(QStringLiteral("Расчетные ведомости"), [this] { PaySheetStage(); });
+    // A formula that cannot run stops every calculation of its kind: say so now.
+    guarded(QStringLiteral("Формулы пользователя"), [this] {
+        for (const QString& line : UserFormulaErrors())
+            run_.Error(line);
+    });
 }
 
 void TImportData::ConfigStage()

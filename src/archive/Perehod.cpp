@@ -71,9 +71,9 @@ qint32 LastMonthPayKind()
     return dop->DopNum;
 }
 
-// Every permanent entry becomes an input row of the new period as it
-// stands: one with all values zero (an individual deduction the import
-// made) and a second entry of one kind are kept, not merged or dropped.
+// Every permanent entry in force in the new period becomes an input row of
+// it as it stands: one with all values zero (an individual deduction the
+// import made) and a second entry of one kind are kept, not merged or dropped.
 void PostPermanent(qint32 tabn, TDateTime period, TTabnCursors& cursors)
 {
     T_TabnDopList perm(DNList(), tdkPermanent);
@@ -82,6 +82,8 @@ void PostPermanent(qint32 tabn, TDateTime period, TTabnCursors& cursors)
     Cursor& vvod = cursors.Get(TTabnCursors::Vvod);
     for (int i = 0; i < perm.GetCount(); ++i) {
         T_TabnDop* entry = perm.GetTabnDop(i);
+        if (!entry->InForceInMonth(period))
+            continue;
         entry->Kind = tdkInput;
         entry->Bound = false;
         entry->DateBeg = period;

@@ -166,6 +166,37 @@ void T_PxList::FillStrings(TStringItems& strings)
 
 T_PxList* PxList() { return AppContext().IncomeTax.Get<T_PxList>(); }
 
+QString TaxTableProblem(T_PxList* list, qint32 tip, TDateTime date)
+{
+    const QString book = QStringLiteral("справочнике \"Подоходный налог\" (меню \"Справочники\")");
+    const QString cardField = QStringLiteral("в поле \"Таблица налога\" карточки работника");
+    if (list != nullptr)
+        list->EnsureLoaded();
+    if (list == nullptr || list->Count() == 0)
+        return QStringLiteral("Не определена таблица подоходного налога: в справочнике нет ни одной таблицы налога\r\n"
+                              "Создайте таблицу в ")
+            + book + QStringLiteral(" и укажите ее ") + cardField;
+    const T_PxTip* type = list->FindTip(tip);
+    if (type == nullptr)
+        return (tip > 0 ? QStringLiteral("Не определена таблица подоходного налога: в карточке работника указана "
+                                         "таблица налога №%1, которой нет в справочнике\r\n")
+                              .arg(tip)
+                        : QStringLiteral("Не определена таблица подоходного налога: в карточке работника не указана "
+                                         "таблица налога\r\n"))
+            + QStringLiteral("Укажите таблицу ") + cardField;
+    const T_PxTable* table = type->FindTable(date);
+    const int lines = table != nullptr ? table->Count() : 0;
+    if (lines >= 2)
+        return QString();
+    QString text = QStringLiteral("Таблица подоходного налога \"%1\"").arg(type->Naim);
+    if (table != nullptr && table->DateBeg >= 1)
+        text += QStringLiteral(" от ") + DateToStr(table->DateBeg);
+    text += QStringLiteral(" на дату ") + DateToStr(date)
+        + (lines == 0 ? QStringLiteral(" не имеет строк")
+                      : QStringLiteral(" имеет одну строку, а нужно не менее двух"));
+    return text + QStringLiteral("\r\nЗаполните ее в ") + book;
+}
+
 // ---------------------------------------------------------------- T_PN
 
 void T_PN::Select(qint32 tip, TDateTime date)

@@ -108,6 +108,12 @@ private:
 // InitCalc was not called).
 T_PxList* PxList();
 
+// Why an employee of that type gets no tax at the date, as the clerk
+// reads it: the list has no type at all, the card names none (or one that
+// is gone), or the type's table in force has fewer than two lines; each
+// with where to set it. Empty when the tax can be computed.
+QString TaxTableProblem(T_PxList* list, qint32 tip, TDateTime date);
+
 // The input and output record of one tax calculation.
 class T_PNResult : public TObject {
 public:

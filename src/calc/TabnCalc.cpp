@@ -293,10 +293,10 @@ void T_rTabn::Calculate()
         }
     }
 
-    // 5. Permanent accruals at the kind's default sum.
+    // 5. Permanent accruals in force this month, at the kind's default sum.
     for (T_TabnDop* p : *permanent_) {
         const T_Dop* kind = p->GetDop();
-        if (kind != nullptr && kind->Individ && kind->Sum > kZeroThreshold)
+        if (kind != nullptr && kind->Individ && kind->Sum > kZeroThreshold && p->InForceInMonth(date))
             input_->SetValues(p->DopNum, 0, Currency::FromDouble(kind->Sum), kind->Sum);
     }
 
@@ -370,8 +370,10 @@ void T_rTabn::Calculate()
 
     // 14.
     pn.Select(SpnTabl, date);
-    if (!pn.IsValid() || pn.Table->Count() < 2)
-        throw EAppException(QStringLiteral("Не определена таблица подоходного налога"));
+    if (!pn.IsValid() || pn.Table->Count() < 2) {
+        const QString problem = TaxTableProblem(sources_.Taxes, SpnTabl, date);
+        throw EAppException(problem.isEmpty() ? QStringLiteral("Не определена таблица подоходного налога") : problem);
+    }
     const TDateTime yearBeg = pn.Table->YearBeg;
 
     // 15. Totals carried unless this is the tax year's first month.

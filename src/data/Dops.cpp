@@ -612,6 +612,11 @@ int T_DNList::GenerateConstDops()
     Cursor dp(S("DP"));
     dp.Open();
     int made = 0;
+    // On a fresh data base the income tax is taken from the accruals made
+    // with it, so tax is withheld from the start; a base with kinds of its
+    // own keeps its choice.
+    const bool fresh = DopCount() == 0;
+    QList<qint32> accruals;
     for (const TConstDop& c : kConstDops) {
         if (Find([&c](const T_Dop* d) { return d->Tip == c.Tip; }) != nullptr)
             continue;
@@ -635,9 +640,29 @@ int T_DNList::GenerateConstDops()
         dop->New = true;
         dop->DopNum = FreeDopNumber(dp, c.Number, dop->Naim);
         dop->SNum = dop->DopNum;
+        const bool tax = c.Tip == dtPodoh || c.Tip == dtPodohPrev || c.Tip == dtPodohNext;
+        T_DopTabl* base = nullptr;
+        if (tax && !accruals.isEmpty()) {
+            // Handed in with the kind: written in its transaction, kept by the table list.
+            base = new T_DopTabl();
+            tables_.AddObject(base);
+            base->Naim = dop->Naim;
+            base->DopNum = dop->DopNum;
+            for (qint32 n : accruals)
+                base->AddInteger(n);
+            dop->TablTable = base;
+        }
         if (DebugStopEnabled())
             DebugStop(QStringLiteral("Генерация: ") + dop->Naim);
-        dop->Save();
+        try {
+            dop->Save();
+        } catch (...) {
+            if (base != nullptr)
+                tables_.FreeObject(base);
+            throw;
+        }
+        if (fresh && !c.Uder && c.Tip != dtBalans)
+            accruals << dop->DopNum;
         AddObject(dop.release());
         ++made;
     }

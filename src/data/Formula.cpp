@@ -88,6 +88,11 @@ double Deduction(int code, double S, const TFormulaInputs& in)
     }
 }
 
+QString NoUserFormulaText(qint32 dopNum)
+{
+    return QStringLiteral("Не определена формула пользователя начисления №%1").arg(dopNum);
+}
+
 void KeepFormulaError(TFormulaError& error, qint32 dopNum, int line, int col, const QString& message)
 {
     error.DopNum = dopNum;
@@ -96,7 +101,72 @@ void KeepFormulaError(TFormulaError& error, qint32 dopNum, int line, int col, co
     error.Message = message;
 }
 
+// The word standing at the column (1-based) of the line: a run of letters,
+// digits and points, or the one sign there; empty at a blank or past the end.
+QString WordAt(const QString& line, int col)
+{
+    const qsizetype start = col - 1;
+    if (start < 0 || start >= line.size() || IsParserBlank(line[start]))
+        return QString();
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == u'.'; };
+    if (!wordChar(line[start]))
+        return line.mid(start, 1);
+    qsizetype end = start;
+    while (end < line.size() && wordChar(line[end]))
+        ++end;
+    return line.mid(start, end - start);
+}
+
+// The kinds whose method runs their user formula: the built-in time kinds
+// and the income tax never do.
+bool RunsUserFormula(const T_Dop& kind)
+{
+    return !kind.Deleted && kind.Formula == cmUserFormula && (kind.Tip < dtBalans || kind.Tip > dtPovrem)
+        && kind.Tip != dtPodoh && kind.Tip != dtPodohPrev && kind.Tip != dtPodohNext;
+}
+
 } // namespace
+
+QString UserFormulaErrorText(
+    qint32 dopNum, const T_Dop* kind, const QString& text, int line, int col, int id, const QString& message)
+{
+    QString result = QStringLiteral("Формула пользователя начисления №%1").arg(dopNum);
+    if (kind != nullptr)
+        result += QStringLiteral(" \"%1\"").arg(kind->GetName());
+    if (line >= 0) {
+        result += QStringLiteral(", строка %1, позиция %2").arg(line + 1).arg(col);
+        // The messages that name no word: the one the parser stopped at.
+        if (id == peSyntaxError || id == peMissingBracket || id == peNotEnoughArguments) {
+            const QStringList lines = T_BlockParser::SplitProgram(text);
+            const QString word = line < lines.size() ? WordAt(lines[line], col) : QString();
+            if (!word.isEmpty())
+                result += QStringLiteral(" (\"%1\")").arg(word);
+        }
+    }
+    return result + QStringLiteral(": ") + message;
+}
+
+QStringList UserFormulaErrors()
+{
+    T_DNList kinds;
+    T_UserFormulaList formulas;
+    QStringList errors;
+    for (int i = 0; i < kinds.DopCount(); ++i) {
+        const T_Dop* kind = kinds.GetDop(i);
+        if (!RunsUserFormula(*kind))
+            continue;
+        const QString text = formulas.GetText(kind->DopNum);
+        if (text.trimmed().isEmpty()) {
+            errors << NoUserFormulaText(kind->DopNum);
+            continue;
+        }
+        int line = 0, col = 1, id = 0;
+        QString message;
+        if (CompiledProgram(text)->TextError(line, col, id, message))
+            errors << UserFormulaErrorText(kind->DopNum, kind, text, line, col, id, message);
+    }
+    return errors;
+}
 
 double CalcMethodAmount(int code, bool deduction, double S, double T, const TFormulaInputs& in)
 {
@@ -198,7 +268,7 @@ double T_Formula::CalcUserFormula()
     T_UserFormulaList* formulas = Context.FormulaTexts();
     const QString text = formulas != nullptr ? formulas->GetText(dopNum) : QString();
     if (text.trimmed().isEmpty())
-        throw EAppException(QStringLiteral("Не определена формула пользователя начисления №%1").arg(dopNum));
+        throw EAppException(NoUserFormulaText(dopNum));
 
     Compiled& compiled = compiled_[dopNum];
     if (!compiled.program || compiled.text != text) {
@@ -210,6 +280,12 @@ double T_Formula::CalcUserFormula()
         runner_->SetVariableSource(this);
         runner_->OnVariable = [this](const QString& name, Variant& value) { return GetVariable(name, value); };
     }
+    // The editor shows the bare message at its place; the calculation's
+    // lines name the kind and the place too.
+    const auto kind = [&]() -> const T_Dop* {
+        T_DNList* directory = Row != nullptr && Row->Owner != nullptr ? Row->Owner : Context.FormulaDirectory();
+        return directory != nullptr ? directory->FindDop(dopNum) : nullptr;
+    };
     Variant result;
     try {
         runner_->Run(*compiled.program, result);
@@ -218,14 +294,15 @@ double T_Formula::CalcUserFormula()
         int line = 0;
         runner_->GetPosition(col, line);
         KeepFormulaError(Context.LastFormulaError(), dopNum, line, col, err.Message());
-        throw;
+        throw EExpressionParserError(
+            err.Id(), UserFormulaErrorText(dopNum, kind(), text, line, col, err.Id(), err.Message()), err.Pos());
     }
     double value = 0;
     try {
         value = result.AsDouble();
     } catch (const Exception& err) {
         KeepFormulaError(Context.LastFormulaError(), dopNum, 0, 1, err.Message());
-        throw;
+        throw EAppException(UserFormulaErrorText(dopNum, kind(), text, -1, 1, 0, err.Message()));
     }
     if (!std::isfinite(value) || std::fabs(value) >= kMaxAmount) {
         const QString message

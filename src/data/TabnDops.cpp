@@ -207,6 +207,13 @@ void T_TabnDop::RelinkDop()
     Link();
 }
 
+bool T_TabnDop::InForceInMonth(TDateTime date) const
+{
+    // Whole days: a time of day never moves an entry out of a month.
+    const double beg = std::floor(DateBeg), end = std::floor(DateEnd);
+    return (beg < 1 || beg <= GetMonthEnd(date)) && (end < 1 || end >= GetMonthBeg(date));
+}
+
 void T_TabnDop::Link()
 {
     if (T_Dop* dop = GetDop())

@@ -85,6 +85,11 @@ public:
     // When Bound: the kind is looked up again (and Uder taken from it).
     void RelinkDop();
 
+    // A permanent entry counts in the month of the date when its validity
+    // DateBeg..DateEnd (0: open) overlaps that month: the calculation pays a
+    // month whole, so an entry from the 15th is paid in that month.
+    bool InForceInMonth(TDateTime date) const;
+
 private:
     void Link();
 

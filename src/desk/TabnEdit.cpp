@@ -816,6 +816,8 @@ void TFormTabnEdit::PostPermanentToInput()
     T_TabnDopList& perm = card_->Permanent();
     for (int i = 0; i < perm.GetCount(); ++i) {
         const T_TabnDop* p = perm.GetTabnDop(i);
+        if (!p->InForceInMonth(workdate))
+            continue;
         input.SetValues(p->DopNum, p->DTime, p->Sum, p->Proc);
         if (T_TabnDop* e = input.FindTabnDop(p->DopNum)) {
             e->DateBeg = workdate;

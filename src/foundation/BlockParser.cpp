@@ -183,6 +183,54 @@ void T_ParserCompiledText::Compile(const QString& program)
     resultSymbol_ = symbols_.IndexOf(kResult);
 }
 
+bool T_ParserCompiledText::TextError(int& line, int& col, int& id, QString& message) const
+{
+    const auto found = [&](int atLine, int atCol, int error, const QString& text) {
+        line = atLine;
+        col = atCol;
+        id = error;
+        message = text.isEmpty() ? ParserErrorText(error) : text;
+        return true;
+    };
+    // The IF blocks as the runner stacks them: the line and column of each
+    // IF, and whether an ELSE came.
+    struct Open {
+        int line, col;
+        bool hasElse;
+    };
+    std::vector<Open> open;
+    for (const T_ParserStatement& st : statements_) {
+        switch (st.kind) {
+        case T_ParserStatement::Fail: return found(st.line, st.col, st.error, QString());
+        case T_ParserStatement::ElseIf:
+        case T_ParserStatement::Else:
+            if (open.empty() || open.back().hasElse)
+                return found(st.line, st.col, st.kind == T_ParserStatement::Else ? peElseWithoutIf : peElseIfWithoutIf,
+                    QString());
+            open.back().hasElse = st.kind == T_ParserStatement::Else;
+            break;
+        case T_ParserStatement::EndIf:
+            if (open.empty())
+                return found(st.line, st.col, peEndIfWithoutIf, QString());
+            open.pop_back();
+            break;
+        default: break;
+        }
+        int pos = 1;
+        QString text;
+        if (st.kind == T_ParserStatement::Assign || st.kind == T_ParserStatement::If
+            || st.kind == T_ParserStatement::ElseIf) {
+            if (st.expr.TextError(id, pos, text))
+                return found(st.line, st.exprCol + pos - 1, id, text);
+        }
+        if (st.kind == T_ParserStatement::If)
+            open.push_back({st.line, st.col, false});
+    }
+    if (!open.empty())
+        return found(open.back().line, open.back().col, peIfWithoutEndIf, QString());
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // The runner
 

@@ -73,6 +73,11 @@ public:
     const QString& Program() const { return program_; }
     int LineCount() const { return lineCount_; }
     const T_ParserSymbols& Symbols() const { return symbols_; }
+    // The first error the program's text holds whatever the values, as a
+    // run meets it: a line that is no statement, an expression that does
+    // not parse or calls a function that is not built in, IF blocks out of
+    // order. Line 0-based, Col 1-based, as the runner gives them.
+    bool TextError(int& line, int& col, int& id, QString& message) const;
 
 private:
     friend class T_BlockParser;

@@ -1013,6 +1013,24 @@ void T_ExpressionParser::Evaluate(const T_CompiledExpression& compiled, Variant&
     }
 }
 
+bool T_CompiledExpression::TextError(int& id, int& pos, QString& message) const
+{
+    for (const Instr& in : code_) {
+        if (in.op == Op::Raise) {
+            id = in.a;
+            message = consts_[in.b].AsString();
+        } else if (in.op == Op::UserFunc) {
+            id = peUnknownFunction;
+            message = ParserErrorText(id).replace(QLatin1String("%s"), consts_[in.b].AsString());
+        } else {
+            continue;
+        }
+        pos = in.pos;
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Running compiled code
 

@@ -111,6 +111,10 @@ public:
     bool HasUserFunctions() const { return hasUserFunctions_; }
     // Raises EExpressionParserError; the unknown function is 65182.
     void Run(T_ParserScope& scope, Variant& value) const;
+    // The error the text holds whatever the values (it does not parse, or
+    // it calls a function that is not built in): true with its number, its
+    // position in the text and its message, as Run raises it.
+    bool TextError(int& id, int& pos, QString& message) const;
 
     enum class Op : uint8_t;
     struct Instr {

@@ -15,6 +15,14 @@ namespace {
 
 using DopDirectory = DopFixture;
 
+QList<int> TableNumbers(const T_DopTabl* table)
+{
+    QList<int> out;
+    for (int i = 0; i < table->Count(); ++i)
+        out << table->GetInteger(i);
+    return out;
+}
+
 struct ConstKind {
     int dopNum;
     const char* naim;
@@ -72,6 +80,8 @@ TEST_F(DopDirectory, GenerateConstDopsMakesTheBuiltInKindsOnce)
             EXPECT_EQ(d->TablTable->DopNum, k.dopNum);
             EXPECT_EQ(d->TablTable->Tip, 0);
             EXPECT_EQ(d->TablTable->Naim, d->Naim);
+            // The income tax is taken from the accruals made with it.
+            EXPECT_EQ(TableNumbers(d->TablTable), k.tip >= 9 ? QList<int>({1, 2, 3, 40, 60, 100}) : QList<int>());
         } else {
             EXPECT_EQ(d->Tabl, 0);
             EXPECT_EQ(d->TablTable, nullptr);
@@ -87,6 +97,18 @@ TEST_F(DopDirectory, GenerateConstDopsMakesTheBuiltInKindsOnce)
 
     T_DNList fresh;
     EXPECT_EQ(fresh.GenerateConstDops(), 0);
+    EXPECT_EQ(TableNumbers(fresh.FindDopByTip(9)->TablTable), QList<int>({1, 2, 3, 40, 60, 100})) << "as stored";
+}
+
+// A base with kinds of its own keeps its choice: a tax kind made there
+// starts with an empty base, as it always did.
+TEST_F(DopDirectory, GenerateConstDopsLeavesAnExistingBaseAsItWas)
+{
+    AddKind(KindRow{2, QStringLiteral("Оклад"), false, 3, false, 2, 1});
+    T_DNList dn;
+    EXPECT_EQ(dn.GenerateConstDops(), 13);
+    for (int tip : {9, 10, 11})
+        EXPECT_EQ(TableNumbers(dn.FindDopByTip(tip)->TablTable), QList<int>()) << tip;
 }
 
 TEST_F(DopDirectory, GenerateConstDopsSearchesFreeNumbersUpwardFirst)

@@ -340,6 +340,39 @@ TEST_F(FormulaTest, FailingFormulaIsKeptAsTheLastFormulaError)
     EXPECT_EQ(AppContext().FormulaError.DopNum, -1) << "a calculation starts with no error";
 }
 
+// The kinds whose formula fails for everybody, each as the calculation says
+// it; not a formula that fails only on some values, nor a kind that never
+// runs its formula (deleted, income tax).
+TEST_F(FormulaTest, FormulasThatDoNotCompileAreListed)
+{
+    struct Case {
+        int dopNum, tip;
+        const char* text;
+        const char* listed; // after "Формула пользователя начисления №N "Вид N", "
+    } cases[] = {
+        {50, 0, "RESULT := S / (T - T)\nRESULT := NOSUCH", nullptr},
+        {51, 0, "x := 1\nRESULT := x +* 2", "строка 2, позиция 14 (\"*\"): Синтаксическая ошибка"},
+        {52, 0, "IF S > 0\nRESULT := 1", "строка 1, позиция 1: IF без ENDIF"},
+        {53, 0, "RESULT := MAX(S, T)", "строка 1, позиция 11: Не определена функция \"MAX\""},
+        {54, 0, "", ""},
+        {55, 0, "RESULT := (", nullptr}, // deleted below
+        {56, 9, "RESULT := (", nullptr},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        AddKind(c.dopNum, cmUserFormula, c.tip == 9, c.tip);
+        UserFormulaList()->SetText(c.dopNum, QString::fromUtf8(c.text));
+        if (c.listed != nullptr)
+            expected << (*c.listed == 0
+                    ? QStringLiteral("Не определена формула пользователя начисления №%1").arg(c.dopNum)
+                    : QStringLiteral("Формула пользователя начисления №%1 \"Вид %1\", ").arg(c.dopNum)
+                        + QString::fromUtf8(c.listed));
+    }
+    SetRecordValuesByKey(DM()->DP, {Variant(55)}, {QStringLiteral("DELETED")}, {Variant(true)});
+    DNList()->Reload();
+    EXPECT_EQ(UserFormulaErrors(), expected);
+}
+
 // A context of its own: the formula reads nothing of the record.
 class OwnContext final : public IFormulaContext {
 public:

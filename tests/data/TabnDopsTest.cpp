@@ -674,6 +674,24 @@ TEST_F(TabnDopList, SharedEntriesAreFreedOnlyByTheirOwner)
     EXPECT_EQ(a.Count(), 2);
 }
 
+// A permanent entry counts in a month its dates overlap (0: open), so a
+// bonus of 2027 is never posted into December 2026.
+TEST(TabnDopInForce, ValidityOverlapsTheMonth)
+{
+    const auto d = [](int year, int month, int day) { return EncodeDate(year, month, day); };
+    const struct {
+        TDateTime beg, end;
+        bool inForce;
+    } cases[] = {{0, 0, true}, {d(2027, 1, 1), d(2027, 12, 31), false}, {d(2026, 12, 31) + 0.75, 0, true},
+        {0, d(2026, 12, 1), true}, {d(2026, 1, 1), d(2026, 11, 30), false}};
+    T_TabnDop entry(1, nullptr, tdkPermanent);
+    for (const auto& c : cases) {
+        entry.DateBeg = c.beg;
+        entry.DateEnd = c.end;
+        EXPECT_EQ(entry.InForceInMonth(d(2026, 12, 10)), c.inForce) << c.beg << " - " << c.end;
+    }
+}
+
 TEST(TabnDopListOwner, AListOutlivesItsDirectory)
 {
     DataFolderFixture fx;

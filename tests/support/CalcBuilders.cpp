@@ -135,8 +135,12 @@ qint32 AddCard(const TCardSpec& c)
     card.Vychet = c.Vychet;
     card.MinZarp = c.MinZarp;
     card.DateRelease = c.DateRelease;
-    for (qint32 dopNum : c.Permanent)
+    for (qint32 dopNum : c.Permanent) {
         card.Permanent().SetValues(dopNum, 0, Currency::FromInt(1), 0);
+        // In force in every month, as the import makes them.
+        T_TabnDop* entry = card.Permanent().FindTabnDop(dopNum);
+        entry->DateBeg = entry->DateEnd = 0;
+    }
     card.Save();
     return card.TabNum();
 }

@@ -109,7 +109,7 @@ struct TCardSpec {
     double Vychet = 0;
     qint32 MinZarp = 0;
     TDateTime DateRelease = 0;
-    QList<qint32> Permanent; // kinds
+    QList<qint32> Permanent; // kinds, sum 1, in force in every month
 };
 qint32 AddCard(const TCardSpec& card);
 // The workshop "Цех" (department 2 under the enterprise row 1) with one
