@@ -320,10 +320,10 @@ protected:
                 Click(w.btNextPage);
                 ASSERT_EQ(w.PageIndex(), page) << "\"Далее\" moved on";
             };
-            // The dates typed as the clerk types them (today's, as the figures
-            // were worked out for), then the name and Enter, as a clerk ends a line.
-            TypeDate(w.edDateOrder, DateToStr(Date()));
-            TypeDate(w.edDateBeg, DateToStr(Date()));
+            // The dates typed as the clerk types them, days before today's
+            // the wizard proposes, then the name and Enter, as a clerk ends a line.
+            TypeDate(w.edDateOrder, QStringLiteral("09.01.2025"));
+            TypeDate(w.edDateBeg, QStringLiteral("13.01.2025"));
             TypeInto(w.edFio, U(h.fio));
             Press(Qt::Key_Return);
             ASSERT_EQ(w.PageIndex(), TFormNewEmploy::pgTN) << "Enter moved on";
@@ -369,6 +369,9 @@ protected:
         // The new employee is listed and chosen at once.
         EXPECT_GE(RowOf(main.lvt, 2, U(h.fio)), 0) << h.fio << " is listed";
         EXPECT_EQ(CurrentPodrText(main), U(h.podr));
+        bool found = false;
+        EXPECT_EQ(T_xTabn::CreateByTabNum(DNList(), main.CurTabn(), found)->DateRecept, EncodeDate(2025, 1, 13))
+            << h.fio << ": the start date typed";
     }
 
     void Hires(TFormMain& main)
