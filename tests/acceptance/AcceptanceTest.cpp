@@ -256,8 +256,10 @@ protected:
         main.Action(QStringLiteral("mnPx"))->trigger();
     }
 
-    // A kind's base on its card in the accrual book: the kinds it is taken from, ticked.
-    static void TickBase(TFormSprDop& book, qint32 dopNum, const char* name, const QList<const char*>& kinds)
+    // A kind's base on its card in the accrual book: the kinds it is taken
+    // from, ticked by the clerk or, when `made`, found ticked already.
+    static void TickBase(
+        TFormSprDop& book, qint32 dopNum, const char* name, const QList<const char*>& kinds, bool made = false)
     {
         SCOPED_TRACE(name);
         ClickTab(book.pc, book.pc->widget(0));
@@ -269,6 +271,16 @@ protected:
         QTest::mouseDClick(book.lvt->viewport(), Qt::LeftButton, {}, book.lvt->visualRect(index).center());
         TFormDoplEdit* card = book.Card();
         ASSERT_TRUE(card->isVisible()) << "the card page";
+        if (made) {
+            ClickTab(card->pc, card->lvTabl->parentWidget());
+            for (const char* kind : kinds) {
+                QListWidgetItem* item = card->lvTabl->findItems(U(kind), Qt::MatchContains).value(0);
+                ASSERT_NE(item, nullptr) << kind;
+                EXPECT_EQ(item->checkState(), Qt::Checked) << kind << " is in the base from the first start";
+            }
+            Shot(&book, QStringLiteral("07-base-") + QString::number(dopNum));
+            return;
+        }
         Click(card->btEdit);
         ClickTab(card->pc, card->lvTabl->parentWidget());
         for (const char* kind : kinds) {
@@ -286,15 +298,15 @@ protected:
         Click(card->btEdit);
     }
 
-    // The accrual book: the accruals the income tax is taken from (a fresh
-    // data base has none), and those a premium is a percentage of.
+    // The accrual book: the accruals the income tax is taken from (the
+    // first start made them so), and those a premium is a percentage of.
     void AccrualBases(TFormMain& main)
     {
         main.Action(QStringLiteral("mnDopl"))->trigger();
         auto* book = qobject_cast<TFormSprDop*>(OpenWindow("TFormSprDop"));
         ASSERT_NE(book, nullptr);
         TickBase(*book, 200, "Подоходный налог",
-            {"Повременно", "Сдельно", "Премия", "Отпуск", "Больничный", "Прочие доплаты"});
+            {"Повременно", "Сдельно", "Премия", "Отпуск", "Больничный", "Прочие доплаты"}, true);
         TickBase(*book, 3, "Премия", {"Повременно", "Сдельно"});
         book->close();
     }

@@ -205,14 +205,25 @@ TEST_F(PerehodTest, ClosesTheMonth)
 // Every permanent entry goes into the new month as it stands: a second
 // entry of one kind is not merged into the first, and an entry whose
 // time, sum and percent are all zero (an individual deduction the import
-// made) is not dropped.
+// made) is not dropped. Entries whose dates do not reach the new month stay out.
 TEST_F(PerehodTest, EveryPermanentEntryIsPostedAsItStands)
 {
     const qint32 deduction = AddKind({.DopNum = 260, .Naim = QStringLiteral("Удержание"), .Uder = true});
-    for (const auto& [dopNum, sum] : {std::pair{bonus, 20.0}, std::pair{deduction, 0.0}})
+    const struct {
+        qint32 dopNum;
+        double sum;
+        TDateTime beg, end;
+    } rows[] = {
+        {bonus, 20.0, 0, 0}, {deduction, 0.0, 0, 0}, {bonus, 30.0, EncodeDate(2000, 5, 1), 0}, // from May
+        {bonus, 40.0, 0, EncodeDate(2000, 3, 31)}, // ended in March
+        {bonus, 50.0, EncodeDate(2000, 4, 15), EncodeDate(2000, 4, 20)}, // days of April
+    };
+    for (const auto& row : rows)
         AppendRecordValues(*Table("SRD"), 0,
-            {QStringLiteral("TABNUM"), QStringLiteral("DOPNUM"), QStringLiteral("SUM")},
-            {Variant(second), Variant(dopNum), Variant(sum)});
+            {QStringLiteral("TABNUM"), QStringLiteral("DOPNUM"), QStringLiteral("SUM"), QStringLiteral("DATEBEG"),
+                QStringLiteral("DATEEND")},
+            {Variant(second), Variant(row.dopNum), Variant(row.sum), Variant::FromDate(row.beg),
+                Variant::FromDate(row.end)});
     ScriptedMessages msgs;
     msgs.Expect(MsgKind::Warning).Ok();
     msgs.Expect(MsgKind::Question).Yes();
@@ -230,7 +241,7 @@ TEST_F(PerehodTest, EveryPermanentEntryIsPostedAsItStands)
             .arg(QLatin1String(sum))
             .arg(kApr2000);
     };
-    EXPECT_EQ(posted, QStringList({r(bonus, "1.00"), r(bonus, "20.00"), r(deduction, "0.00")}));
+    EXPECT_EQ(posted, QStringList({r(bonus, "1.00"), r(bonus, "20.00"), r(bonus, "50.00"), r(deduction, "0.00")}));
 }
 
 TEST_F(PerehodTest, RefusalsChangeNothing)
