@@ -203,6 +203,7 @@ void RunPerehod(const TPerehodSteps& steps, bool& done)
             Abort();
 
         done = true;
+        const TRunOperation running(PeriodTransitionOperation(), DataUnchangedState());
         const TDateTime period = PerehodNewPeriod(oldWorkdate);
         const TDateTime windowStart = PerehodWindowStart(oldWorkdate, Cfg.NumYears);
         {
@@ -215,6 +216,7 @@ void RunPerehod(const TPerehodSteps& steps, bool& done)
             CreateNewPeriodMark();
             WriteTables(steps, oldWorkdate, windowStart, period, payKind);
             committed = true;
+            SetRunOperationState(PeriodClosedState());
             bar.Close();
         }
         SaveSettings();

@@ -123,13 +123,19 @@ private:
     bool DoRestore();
     bool GatherVolumes(const QString& work);
     bool GatherFromFloppies(const QString& work);
-    bool RunArchiver(const QString& program, const QString& params, const QString& startDir);
+    // A failure is told as the archiver's; with `unpacked` (the archive a
+    // restore unpacks) as that archive's damage, the data unchanged.
+    bool RunArchiver(
+        const QString& program, const QString& params, const QString& startDir, const QString& unpacked = QString());
     void CopyTable(int number, const QString& folder, bool showRecords);
     bool CopyToDestination(const QStringList& files, bool floppy);
     // Finishes (or discards) the swap of a save cut short in the archive
     // folder; false, after a message, when it cannot.
     bool FinishArchiveSwap(const QString& folder);
-    void ReplaceTables(const QStringList& files, bool move);
+    // Stages the files and the indexes beside the data and swaps them in.
+    // A failure or a stop (unless refused) before the swap says so and
+    // aborts with the data untouched.
+    void ReplaceTables(const QStringList& files, bool move, bool stoppable = true);
     bool DoReserveSave();
     bool DoReserveRestore();
     bool DoCompress();
