@@ -471,6 +471,23 @@ TEST_F(SaveRestTest, TheOnlyArchiveIsReplacedWholeOrNotAtAll)
     }
 }
 
+// A save with fewer volumes than the archive it replaces takes the old
+// volumes away in its swap: a restore never reads a stale one.
+TEST_F(SaveRestTest, ASaveWithFewerVolumesRemovesTheOldOnes)
+{
+    UseArj();
+    QDir(obj.CopyPath).mkpath(QStringLiteral("."));
+    const auto volumes
+        = [&] { return QDir(obj.CopyPath).entryList({QStringLiteral("Qor_arj.a*")}, QDir::Files, QDir::Name); };
+    ScriptedMessages msgs;
+    obj.ArchiverParams = QStringLiteral("a Qor_arj !ARC.INC -v10K -y");
+    ASSERT_TRUE(obj.Save());
+    ASSERT_GT(volumes().size(), 2);
+    obj.ArchiverParams = QStringLiteral("a Qor_arj !ARC.INC -y");
+    ASSERT_TRUE(obj.Save());
+    EXPECT_EQ(volumes(), QStringList{QStringLiteral("Qor_arj.arj")});
+}
+
 // An earlier save left whole in the work folder must not stand in for the
 // archive chosen: neither when the de-archiver fails halfway, nor when it
 // ends well but brings nothing.
