@@ -5,10 +5,11 @@
 //
 // Every operation closes all data sets first and needs the data base for
 // itself alone (the exclusive lock); afterwards the data sets open again as
-// they were, and the lock is given back in the mode the caller held. A
-// restore replaces nothing before every file it brings was unpacked without
-// error and found readable, and a restore that fails midway puts the old
-// files back.
+// they were, and the lock is given back in the mode the caller held. What
+// replaces files (a restore, a reserve restore, a compression, a save into
+// a folder, a reserve copy) writes the new files beside the old ones and
+// swaps them in under a journal (data/FolderRecovery): a failure or a kill
+// leaves all old files or all new ones.
 
 #include "platform/DateTime.h"
 

@@ -6,8 +6,9 @@
 // A restore brings its files and their indexes into the staging folder
 // first; the journal written then is the point of no return: from there
 // the swap is only ever finished, by the restore or by the next start.
-// The import uses the same swap on the data folder, and the archive save on
-// the archive's folder (finished by the next save or restore there).
+// The import, the reserve restore and the compression use the same swap on
+// the data folder; the archive save and the reserve copy on their own
+// folders (finished by the next save or restore there).
 //
 //   const QString stage = RestoreStagingFolder(data);  // fill it, index it
 //   SwapInRestoredFiles(data, oldNames);                // old table files
