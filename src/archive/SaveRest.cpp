@@ -341,7 +341,12 @@ void WriteArcHiveIni(const QString& folder, const TArcHiveInfo& info)
     WriteFileAtomic(AddBackslash(folder) + ArcHiveIniName(), ToCp1251(text));
 }
 
-bool HasReserveCopy(const QString& folder) { return QFileInfo::exists(AddBackslash(folder) + ArcIncName()); }
+bool HasReserveCopy(const QString& folder)
+{
+    // A swap cut short brings its copy in when the restore finishes it.
+    return QFileInfo::exists(AddBackslash(folder) + ArcIncName())
+        || QFileInfo::exists(AddBackslash(folder) + RestoreJournalName());
+}
 
 bool IsFloppyPath(const QString& path)
 {

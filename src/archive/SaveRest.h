@@ -44,7 +44,8 @@ struct TArcHiveInfo {
 TArcHiveInfo ReadArcHiveIni(const QString& folder);
 void WriteArcHiveIni(const QString& folder, const TArcHiveInfo& info);
 
-// The folder holds a reserve copy (its list ARC.INC).
+// The folder holds a reserve copy (its list ARC.INC, or the journal of a
+// swap that brings one).
 bool HasReserveCopy(const QString& folder);
 
 // What is wrong with an arj archive's volume, in the clerk's words (cut
