@@ -27,14 +27,14 @@ QString JournalPath(const QString& data) { return AddBackslash(data) + RestoreJo
 void MoveIn(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw EFCantMove(QStringLiteral("Cannot move file ") + from);
+        throw EFCantMove(QStringLiteral("Не удается перенести файл ") + from);
     NoteDbCall(DbCall::Rename);
 }
 
 void RemoveFile(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw EFCantMove(QStringLiteral("Cannot delete file ") + path);
+        throw EFCantMove(QStringLiteral("Не удается удалить файл ") + path);
     NoteDbCall(DbCall::Remove);
 }
 
@@ -44,7 +44,7 @@ void FinishSwap(const QString& data)
 {
     QFile journal(JournalPath(data));
     if (!journal.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file ") + journal.fileName());
+        throw EFOpenError(QStringLiteral("Не удается открыть файл ") + journal.fileName());
     const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     journal.close();
     const QString dir = AddBackslash(data);
