@@ -651,51 +651,31 @@ TEST_F(SaveRestTest, AReserveRestoreGoesIntoTodaysDataFolderByName)
     EXPECT_FALSE(QDir(QStringLiteral("/home/old/QOR")).exists());
 }
 
-// A reserve restore stages the copy beside the data and swaps it in: a copy
-// that fails leaves every live file as it was and says so; one killed in
-// the swap is finished by the next start, never a mix.
-TEST_F(SaveRestTest, AReserveRestoreReplacesTheDataWholeOrNotAtAll)
+// A reserve restore stages the copy beside the data before the swap (whose
+// kills the crash harness covers): a copy that fails leaves every live file
+// as it was and says so.
+TEST_F(SaveRestTest, AReserveRestoreWhoseCopyFailsLeavesTheData)
 {
     QDir().mkpath(obj.ReservFolderPath());
-    const QStringList saved = Dump(fx.DataPath());
     {
         ScriptedMessages msgs;
         ASSERT_TRUE(obj.ReserveSave());
     }
     Damage(fx.DataPath());
-    const QStringList damaged = Dump(fx.DataPath());
     const QStringList hashes = FileHashes(fx.DataPath());
-    {
-        ScriptedMessages msgs;
-        msgs.Expect(MsgKind::Question).Yes();
-        msgs.Expect(MsgKind::Error)
-            .Containing(QStringLiteral("Ошибка копирования файла"))
-            .Containing(QStringLiteral("Восстановление не выполнено, данные программы не изменены."));
-        g_failKind = DbCall::Write;
-        g_failLeft = 10;
-        SetDbCallHook(FailAt);
-        EXPECT_FALSE(obj.ReserveRestore());
-        SetDbCallHook(nullptr);
-        EXPECT_EQ(g_failLeft, 0);
-    }
+    ScriptedMessages msgs;
+    msgs.Expect(MsgKind::Question).Yes();
+    msgs.Expect(MsgKind::Error)
+        .Containing(QStringLiteral("Ошибка копирования файла"))
+        .Containing(QStringLiteral("Восстановление не выполнено, данные программы не изменены."));
+    g_failKind = DbCall::Write;
+    g_failLeft = 10;
+    SetDbCallHook(FailAt);
+    EXPECT_FALSE(obj.ReserveRestore());
+    SetDbCallHook(nullptr);
+    EXPECT_EQ(g_failLeft, 0);
     EXPECT_EQ(FileHashes(fx.DataPath()), hashes);
     EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(fx.DataPath())));
-    {
-        ScriptedMessages msgs;
-        msgs.Expect(MsgKind::Question).Yes();
-        msgs.Expect(MsgKind::Error).Title(QStringLiteral("Восстановление данных не завершено"));
-        g_failKind = DbCall::Rename;
-        g_failLeft = 10;
-        SetDbCallHook(FailAt);
-        EXPECT_FALSE(obj.ReserveRestore());
-        SetDbCallHook(nullptr);
-    }
-    EXPECT_TRUE(ApplicationTerminating());
-    SetApplicationTerminating(false);
-    fx.CloseDataBase();
-    fx.OpenDataBase();
-    EXPECT_EQ(Dump(fx.DataPath()), saved);
-    EXPECT_NE(Dump(fx.DataPath()), damaged);
 }
 
 // The compression copies and indexes every table beside the data and swaps
