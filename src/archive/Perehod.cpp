@@ -205,6 +205,7 @@ void RunPerehod(const TPerehodSteps& steps, bool& done)
             Abort();
 
         done = true;
+        const TRunOperation running(PeriodTransitionOperation(), DataUnchangedState());
         const TDateTime period = PerehodNewPeriod(oldWorkdate);
         const TDateTime windowStart = PerehodWindowStart(oldWorkdate, Cfg.NumYears);
         {
@@ -217,6 +218,7 @@ void RunPerehod(const TPerehodSteps& steps, bool& done)
             CreateNewPeriodMark();
             WriteTables(steps, oldWorkdate, windowStart, period, payKind);
             committed = true;
+            SetRunOperationState(PeriodClosedState());
             bar.Close();
         }
         SaveSettings();

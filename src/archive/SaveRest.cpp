@@ -102,14 +102,16 @@ QString CopyErrorText(const QString& source, const QString& target, const QStrin
         + EscapeBars(target) + (reason.isEmpty() ? QString() : QStringLiteral("\r\nПричина: ") + EscapeBars(reason));
 }
 
-// Why the copier failed, in the clerk's words where its text is not.
-QString CopyReason(const Exception& e, const QString& target)
+// "1 запись", "2 записи", "5 записей", "11 записей", "21 запись".
+QString PluralRu(qint64 n, const QString& one, const QString& few, const QString& many)
 {
-    if (dynamic_cast<const EDriveNotExist*>(&e))
-        return QStringLiteral("папка не найдена или недоступна: ") + QFileInfo(target).absolutePath();
-    if (dynamic_cast<const EDiskFull*>(&e))
-        return QStringLiteral("недостаточно места на диске");
-    return e.Message();
+    const qint64 tens = n % 100;
+    const qint64 units = n % 10;
+    if (tens >= 11 && tens <= 14)
+        return many;
+    if (units == 1)
+        return one;
+    return units >= 2 && units <= 4 ? few : many;
 }
 
 void ShowCopyError(const QString& source, const QString& target, const QString& reason = QString())
@@ -125,6 +127,22 @@ QString SizeText(int64_t bytes)
         return QStringLiteral("%1 КБ").arg((bytes + 1023) / 1024);
     return QStringLiteral("%1 МБ").arg(
         QString::number(double(bytes) / kMb, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')));
+}
+
+// The needed and free space and what to free, for a copy refused before
+// anything is written.
+QString RoomText(int64_t needed, int64_t free)
+{
+    return QStringLiteral("\r\nНужно ") + SizeText(needed) + QStringLiteral(", свободно ") + SizeText(free)
+        + QStringLiteral(". Освободите еще ") + SizeText(needed - free);
+}
+
+int64_t TotalSize(const QStringList& files)
+{
+    int64_t bytes = 0;
+    for (const QString& f : files)
+        bytes += std::max<int64_t>(GetFileSizeByName(f), 0);
+    return bytes;
 }
 
 bool FileReadable(const QString& path)
@@ -147,15 +165,6 @@ void TerminateAfterRestore()
     TerminateApplication();
 }
 
-// A SQLite side file: its contents belong to the file beside it only.
-bool IsSideFile(const QString& path)
-{
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        if (path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
-            return true;
-    return false;
-}
-
 // A file a reserve copy may bring back: a table's, or an extra file of the
 // data folder. Anything else in its list was not written by us.
 bool BelongsToDataBase(const QString& name, const QStringList& extraFiles)
@@ -168,6 +177,26 @@ bool BelongsToDataBase(const QString& name, const QStringList& extraFiles)
         if (SameName(FileNameOf(extra), name))
             return true;
     return QDir::match(QStringLiteral("*.ini"), name) || QDir::match(QStringLiteral("PROPIS.*"), name);
+}
+
+// The first file that is missing or, being a table's, does not open;
+// empty when every one is whole.
+QString FirstBrokenFile(const QStringList& files)
+{
+    for (const QString& f : files) {
+        bool whole = FileReadable(f);
+        const QString base = ExtractFileBaseName(f);
+        if (whole && f.endsWith(Tables::Extension(), Qt::CaseInsensitive) && TableStructures().NumberOf(base) >= 0) {
+            try {
+                Tables::RecordCount(base, AddBackslash(QFileInfo(f).absolutePath()));
+            } catch (const Exception&) {
+                whole = false;
+            }
+        }
+        if (!whole)
+            return f;
+    }
+    return QString();
 }
 
 // A program's output as a clerk can read it: its progress counters,
@@ -312,7 +341,12 @@ void WriteArcHiveIni(const QString& folder, const TArcHiveInfo& info)
     WriteFileAtomic(AddBackslash(folder) + ArcHiveIniName(), ToCp1251(text));
 }
 
-bool HasReserveCopy(const QString& folder) { return QFileInfo::exists(AddBackslash(folder) + ArcIncName()); }
+bool HasReserveCopy(const QString& folder)
+{
+    // A swap cut short brings its copy in when the restore finishes it.
+    return QFileInfo::exists(AddBackslash(folder) + ArcIncName())
+        || QFileInfo::exists(AddBackslash(folder) + RestoreJournalName());
+}
 
 bool IsFloppyPath(const QString& path)
 {
@@ -474,7 +508,8 @@ void TSaveRestObject::CopyTable(int number, const QString& folder, bool showReco
 
 // ---------------------------------------------------------------- the archiver
 
-bool TSaveRestObject::RunArchiver(const QString& program, const QString& params, const QString& startDir)
+bool TSaveRestObject::RunArchiver(
+    const QString& program, const QString& params, const QString& startDir, const QString& unpacked)
 {
     std::unique_ptr<Tyq_Launcher> launcher = NewLauncher ? NewLauncher() : std::make_unique<Tyq_Launcher>();
     launcher->ProgramName = program;
@@ -501,6 +536,18 @@ bool TSaveRestObject::RunArchiver(const QString& program, const QString& params,
     }
     if (launcher->ExitCode() != 0) {
         const QString output = PlainOutput(launcher->Output()).right(2000);
+        if (!unpacked.isEmpty()) {
+            // arj: 2 a fatal error, 3 a CRC error, 9 no arj archive.
+            const int code = launcher->ExitCode();
+            const bool damaged = code == 2 || code == 3 || code == 9;
+            ShowError((damaged ? QStringLiteral("Архив поврежден|") : QStringLiteral("Архив не распакован|"))
+                + EscapeBars(unpacked)
+                + QStringLiteral("\r\nВосстановить данные из этого архива нельзя. Данные программы не изменены."
+                                 "\r\n\r\nСообщение программы ")
+                + Quoted(EscapeBars(program)) + QStringLiteral(" (код ") + QString::number(code)
+                + QStringLiteral("):\r\n") + EscapeBars(output));
+            return false;
+        }
         ShowError(QStringLiteral("Программа ") + Quoted(EscapeBars(program))
             + QStringLiteral(" завершилась с ошибкой (код ") + QString::number(launcher->ExitCode())
             + QStringLiteral(")|") + EscapeBars(output));
@@ -671,14 +718,10 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
     // a journal: a crash leaves the old archive or the new one, never none.
     if (!FinishArchiveSwap(dest))
         return false;
-    int64_t needed = 0;
-    for (const QString& f : ordered)
-        needed += std::max<int64_t>(GetFileSizeByName(f), 0);
+    const int64_t needed = TotalSize(ordered);
     const int64_t free = DiskInfo().FreeSpace(dest);
     if (free >= 0 && free < needed) {
-        ShowError(QStringLiteral("Недостаточно места для архива|") + EscapeBars(dest) + QStringLiteral("\r\nНужно ")
-            + SizeText(needed) + QStringLiteral(", свободно ") + SizeText(free) + QStringLiteral(". Освободите еще ")
-            + SizeText(needed - free)
+        ShowError(QStringLiteral("Недостаточно места для архива|") + EscapeBars(dest) + RoomText(needed, free)
             + QStringLiteral(" или выберите другой путь копирования.\r\nПрежний архив сохранен."));
         return false;
     }
@@ -703,7 +746,7 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
         try {
             copied = CopyOrCompareFile(f, target, true, progress);
         } catch (const Exception& e) {
-            reason = CopyReason(e, dest + FileNameOf(f));
+            reason = e.Message();
         }
         if (!copied) {
             DiscardRestoreStaging(dest);
@@ -713,8 +756,16 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
             return false;
         }
     }
+    // The old archive goes whole: volumes of a longer set, and the files an
+    // earlier save without the archiver listed.
+    QStringList oldNames;
+    for (const QString& f : FilesByMask(dest, ArcMask))
+        oldNames.append(FileNameOf(f));
+    for (const QString& name : ReadArcInc(dest + ArcIncName()))
+        if (BelongsToDataBase(name, ExtraFiles))
+            oldNames.append(name);
     try {
-        SwapInRestoredFiles(dest, {});
+        SwapInStagedFiles(dest, oldNames, QString());
     } catch (const Exception& e) {
         ShowError(QStringLiteral("Архив не заменен до конца|") + EscapeBars(e.Message())
             + QStringLiteral("\r\nЗамена будет закончена при следующем сохранении или восстановлении."));
@@ -865,7 +916,9 @@ bool TSaveRestObject::DoRestore()
                 + QStringLiteral("\r\nВосстановить данные из этого архива нельзя. Данные программы не изменены."));
             return false;
         }
-        if (!RunArchiver(deArchiver_, DeArchiverParams, work))
+        const QString unpacked
+            = floppy ? CopyPath.trimmed().left(2).toUpper() : AddBackslash(MapDrivePath(CopyPath.trimmed())) + ArcMask;
+        if (!RunArchiver(deArchiver_, DeArchiverParams, work, unpacked))
             return false;
         if (delTmp && DelArc)
             marked += volumes;
@@ -895,20 +948,9 @@ bool TSaveRestObject::DoRestore()
             files += from + name;
     }
     // Every file must be there and whole before an old one is touched.
-    for (const QString& f : std::as_const(files)) {
-        bool whole = FileReadable(f);
-        const QString base = ExtractFileBaseName(f);
-        if (whole && f.endsWith(Tables::Extension(), Qt::CaseInsensitive) && TableStructures().NumberOf(base) >= 0) {
-            try {
-                Tables::RecordCount(base, from);
-            } catch (const Exception&) {
-                whole = false;
-            }
-        }
-        if (!whole) {
-            ShowError(QStringLiteral("Файл архива отсутствует или поврежден|") + EscapeBars(f));
-            return false;
-        }
+    if (const QString broken = FirstBrokenFile(files); !broken.isEmpty()) {
+        ShowError(QStringLiteral("Файл архива отсутствует или поврежден|") + EscapeBars(broken));
+        return false;
     }
     ReplaceTables(files, delTmp);
     for (const QString& f : std::as_const(marked))
@@ -917,14 +959,34 @@ bool TSaveRestObject::DoRestore()
     return true;
 }
 
-void TSaveRestObject::ReplaceTables(const QStringList& files, bool move)
+void TSaveRestObject::ReplaceTables(const QStringList& files, bool move, bool stoppable)
 {
     const QString data = DataFolderPath();
     const QString stage = RestoreStagingFolder(data);
     DataIni().UpdateFile(); // pending settings go to the old INI, not over the restored one
     DiscardRestoreStaging(data);
-    if (!EnsureDirectory(stage))
-        throw EFCreateError(QStringLiteral("Cannot create folder ") + stage);
+    if (!EnsureDirectory(stage)) {
+        ShowError(QStringLiteral("Не удалось создать папку|") + EscapeBars(stage)
+            + QStringLiteral("\r\nВосстановление не выполнено, данные программы не изменены."));
+        Abort();
+    }
+    // A stop is honoured, or refused where the operation may not be broken off.
+    const auto stopRequested = [this, stoppable] {
+        if (!Stopped())
+            return false;
+        if (stoppable)
+            return true;
+        ShowError(QStringLiteral("Нельзя прерывать операцию"));
+        Progress().SetStopped(false);
+        return false;
+    };
+    // Each block copied is a point where the crash harness may kill.
+    const TCopyProgress progress = [this, stoppable](int64_t, bool& flag) {
+        if (flag)
+            return;
+        NoteDbCall(DbCall::Write);
+        flag = stoppable && Stopped();
+    };
     // The new files and their indexes are made ready beside the data; the
     // data folder itself changes only in the swap, which a killed process
     // leaves to the next start to finish.
@@ -934,14 +996,28 @@ void TSaveRestObject::ReplaceTables(const QStringList& files, bool move)
             Progress().Mess(0, QStringLiteral("Перенос новых данных"));
         for (const QString& f : files) {
             const QString target = stage + FileNameOf(f);
-            if (Stopped())
+            if (stopRequested())
                 Abort();
             if (ShowBars) {
                 Progress().Mess1(Quoted(f));
                 Progress().Mess2(Quoted(data + FileNameOf(f)));
             }
-            if (!(move ? MoveOneFile(f, target) : CopyOneFile(f, target)))
-                throw EFCantMove(QStringLiteral("Cannot move file ") + f);
+            bool copied = false;
+            QString reason;
+            try {
+                copied = move ? MoveOneFile(f, target) : CopyOrCompareFile(f, target, true, progress);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                reason = e.Message();
+            }
+            if (!copied) {
+                if (stoppable && Stopped())
+                    Abort();
+                ShowError(CopyErrorText(f, data + FileNameOf(f), reason)
+                    + QStringLiteral("|Восстановление не выполнено, данные программы не изменены."));
+                Abort();
+            }
         }
         // Every catalogue index, whatever the save copied: adding one that exists does nothing.
         if (ShowBars) {
@@ -949,7 +1025,7 @@ void TSaveRestObject::ReplaceTables(const QStringList& files, bool move)
             Progress().PosBar1(0);
         }
         for (int i = 0; i < TableCount; ++i) {
-            if (Stopped())
+            if (stopRequested())
                 Abort();
             const TTableStructure& table = TableStructures()[i];
             const QString name = table.Name();
@@ -969,7 +1045,7 @@ void TSaveRestObject::ReplaceTables(const QStringList& files, bool move)
                     Tables::AddIndex(name, index, stage);
             }
         }
-        if (Stopped())
+        if (stopRequested())
             Abort();
     } catch (...) {
         DiscardRestoreStaging(data);
@@ -1000,6 +1076,7 @@ const QString kReservLock = QStringLiteral("Сжатие данных возмо
 
 bool TSaveRestObject::ReserveSave()
 {
+    const TRunOperation running(QStringLiteral("Резервное копирование данных"), ReserveCopyKeptState());
     return Operation::Run(
         *this, kReservLock, QStringLiteral("Резервное копирование данных"), false, [this] { return DoReserveSave(); });
 }
@@ -1023,42 +1100,88 @@ bool TSaveRestObject::DoReserveSave()
             return false;
         }
     }
-    if (QFileInfo::exists(reserv + ArcIncName()) && !QFile::remove(reserv + ArcIncName())) {
-        ShowError(QStringLiteral("Не могу удалить файл \"") + EscapeBars(reserv + ArcIncName()) + QLatin1Char('"'));
+    // The new copy is written whole beside the old one and swapped in under
+    // a journal, as the archive is: a failure, a stop or a crash leaves the
+    // old copy, never none.
+    if (!FinishArchiveSwap(reserv))
         return false;
-    }
-    SuccsessOperation = false;
-    auto writeHive = [&] {
-        WriteArcHiveIni(
-            reserv, {Date(), FormatDateTime(QStringLiteral("hh:nn:ss"), Time()), DataDate, SuccsessOperation});
-    };
-    writeHive();
     DataIni().UpdateFile();
     QStringList files = ExtraFiles;
     for (int i = 0; i < TableCount; ++i)
         for (const QString& f : TableFiles(data, TableStructures()[i].Name()))
             if (!f.endsWith(QStringLiteral("-shm"), Qt::CaseInsensitive)) // only an index into a live WAL
                 files += f;
-    if (ShowBars)
-        Progress().InitBar1(0, static_cast<int>(files.size()));
-    for (const QString& f : std::as_const(files)) {
-        if (Stopped())
-            return false;
-        const QString target = reserv + FileNameOf(f);
-        if (ShowBars) {
-            Progress().Mess1(Quoted(FileNameOf(f)));
-            Progress().Mess2(QStringLiteral("в  \"") + target + QLatin1Char('"'));
-            Progress().IncPos1();
-        }
-        // The reserve copy gives its old files up by design: its list is gone already.
-        if (!CopyOneFile(f, target, TOldTarget::GiveUp)) {
-            ShowCopyError(f, target);
-            return false;
-        }
+    const QString kept = QStringLiteral("\r\nПрежняя резервная копия сохранена.");
+    const int64_t needed = TotalSize(files);
+    const int64_t free = DiskInfo().FreeSpace(reserv);
+    if (free >= 0 && free < needed) {
+        ShowError(QStringLiteral("Недостаточно места для резервной копии|") + EscapeBars(reserv)
+            + RoomText(needed, free) + QStringLiteral(" или выберите другую папку.") + kept);
+        return false;
     }
-    WriteArcInc(reserv, files);
-    SuccsessOperation = true;
-    writeHive();
+    const QString stage = RestoreStagingFolder(reserv);
+    if (!EnsureDirectory(stage)) {
+        ShowError(QStringLiteral("Не удалось создать папку|") + EscapeBars(stage)
+            + QStringLiteral("\r\nПроверьте, можно ли писать в папку ") + EscapeBars(reserv) + QLatin1Char('.') + kept);
+        return false;
+    }
+    const TCopyProgress progress = [this](int64_t, bool& flag) {
+        if (flag)
+            return;
+        NoteDbCall(DbCall::Write);
+        flag = Stopped();
+    };
+    try {
+        if (ShowBars)
+            Progress().InitBar1(0, static_cast<int>(files.size()));
+        for (const QString& f : std::as_const(files)) {
+            if (Stopped()) {
+                DiscardRestoreStaging(reserv);
+                return false;
+            }
+            const QString target = reserv + FileNameOf(f);
+            if (ShowBars) {
+                Progress().Mess1(Quoted(FileNameOf(f)));
+                Progress().Mess2(QStringLiteral("в  \"") + target + QLatin1Char('"'));
+                Progress().IncPos1();
+            }
+            bool copied = false;
+            QString reason;
+            try {
+                copied = CopyOrCompareFile(f, stage + FileNameOf(f), true, progress);
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception& e) {
+                reason = e.Message();
+            }
+            if (!copied) {
+                DiscardRestoreStaging(reserv);
+                if (!Stopped())
+                    ShowError(CopyErrorText(f, target, reason) + QStringLiteral("|Резервная копия не сделана.") + kept);
+                return false;
+            }
+        }
+        WriteArcInc(stage, files);
+        SuccsessOperation = true;
+        WriteArcHiveIni(
+            stage, {Date(), FormatDateTime(QStringLiteral("hh:nn:ss"), Time()), DataDate, SuccsessOperation});
+    } catch (...) {
+        DiscardRestoreStaging(reserv);
+        throw;
+    }
+    // The old copy's files that the new one does not replace go with the swap.
+    QStringList oldNames;
+    for (const QString& name : ReadArcInc(reserv + ArcIncName()))
+        if (BelongsToDataBase(name, ExtraFiles))
+            oldNames.append(name);
+    try {
+        SwapInStagedFiles(reserv, oldNames, ReserveCopyReplacedState());
+    } catch (const Exception& e) {
+        ShowError(QStringLiteral("Резервная копия не заменена до конца|") + EscapeBars(reserv) + QStringLiteral("\r\n")
+            + EscapeBars(e.Message())
+            + QStringLiteral("\r\nЗамена будет закончена при следующем резервном копировании или восстановлении."));
+        return false;
+    }
     return true;
 }
 
@@ -1072,6 +1195,9 @@ bool TSaveRestObject::ReserveRestore()
 bool TSaveRestObject::DoReserveRestore()
 {
     const QString reserv = ReservFolderPath();
+    // A reserve copy cut short in its swap is finished before it is read.
+    if (!FinishArchiveSwap(reserv))
+        return false;
     if (!QFileInfo::exists(reserv + ArcIncName())) {
         ShowError(kServiceFileMissing + EscapeBars(reserv + ArcIncName()));
         return false;
@@ -1089,60 +1215,22 @@ bool TSaveRestObject::DoReserveRestore()
         return false;
     // Back into the data folder as it is now, by file name: the list names
     // the folders of the day of the copy, which may have moved since.
-    const QString data = DataFolderPath();
-    QStringList names;
+    QStringList files;
     for (const QString& line : ReadArcInc(reserv + ArcIncName())) {
         if (!BelongsToDataBase(line, ExtraFiles)) {
             ShowError(QStringLiteral("Список резервной копии называет чужой файл|") + EscapeBars(line));
             return false;
         }
-        if (!FileReadable(reserv + line)) {
-            ShowError(QStringLiteral("Файл архива отсутствует или поврежден|") + EscapeBars(reserv + line));
-            return false;
-        }
-        if (!names.contains(line, Qt::CaseInsensitive))
-            names.append(line);
+        if (!files.contains(reserv + line, Qt::CaseInsensitive))
+            files.append(reserv + line);
     }
-    DataIni().UpdateFile();
-    // A journal left by a crash would be played back over the restored table.
-    for (int i = 0; i < TableCount; ++i)
-        for (const QString& f : TableFiles(data, TableStructures()[i].Name()))
-            if (IsSideFile(f))
-                QFile::remove(f);
-    QStringList targets;
-    for (const QString& name : std::as_const(names))
-        targets.append(data + name);
-    if (ShowBars)
-        Progress().InitBar1(0, static_cast<int>(targets.size()));
-    for (const QString& target : std::as_const(targets)) {
-        if (Stopped()) {
-            ShowError(QStringLiteral("Нельзя прерывать операцию"));
-            Progress().SetStopped(false);
-        }
-        const QString source = reserv + FileNameOf(target);
-        if (ShowBars) {
-            Progress().Mess1(Quoted(FileNameOf(source)));
-            Progress().Mess2(QStringLiteral("в  \"") + target + QLatin1Char('"'));
-            Progress().IncPos1();
-        }
-        bool copied = false;
-        QString reason;
-        try {
-            copied = CopyOneFile(source, target, TOldTarget::GiveUp);
-        } catch (const Exception& e) {
-            reason = CopyReason(e, target);
-        }
-        if (!copied) {
-            const int answer = ChooseErrorButton(CopyErrorText(source, target, reason),
-                QStringLiteral("Неполное копирование файлов приведет к неработоспособности программы.\r\n\r\n"
-                               "Восстановите данные с устройства хранения."),
-                {QStringLiteral("Продолжить"), QStringLiteral("Закрыть программу")});
-            if (answer == 2) {
-                TerminateAfterRestore();
-                return false;
-            }
-        }
+    if (const QString broken = FirstBrokenFile(files); !broken.isEmpty()) {
+        ShowError(QStringLiteral("Файл архива отсутствует или поврежден|") + EscapeBars(broken));
+        return false;
     }
+    // Staged and swapped as a restore is: the live tables (and any journal a
+    // crash left beside them) go only in the swap.
+    ReplaceTables(files, false, false);
     return true;
 }
 
@@ -1150,6 +1238,7 @@ bool TSaveRestObject::DoReserveRestore()
 
 bool TSaveRestObject::Compress()
 {
+    const TRunOperation running(QStringLiteral("Сжатие данных"), DataUnchangedState());
     return Operation::Run(
         *this, kReservLock, QStringLiteral("Копирование данных"), false, [this] { return DoCompress(); });
 }
@@ -1157,71 +1246,73 @@ bool TSaveRestObject::Compress()
 bool TSaveRestObject::DoCompress()
 {
     const QString data = DataFolderPath();
-    const QString work = WorkFolderPath();
-    const QString old = TmpFolderPath();
-    EnsureDirectory(work);
-    DeleteFilesByMask(work + QStringLiteral("*.*"));
-    for (int i = 0; i < TableCount; ++i) {
-        if (Stopped())
-            return false;
-        const TTableStructure& table = TableStructures()[i];
-        const QString name = table.Name();
-        if (name.contains(QLatin1Char('*')))
-            continue;
-        auto step = [&](const QString& caption, int bar2) {
-            if (ShowBars) {
-                Progress().Mess(0, caption);
-                Progress().PosBar2(bar2);
-            }
-        };
+    const QString stage = RestoreStagingFolder(data);
+    const QString unchanged = QStringLiteral("\r\nДанные программы не изменены.");
+    DiscardRestoreStaging(data);
+    if (!EnsureDirectory(stage)) {
+        ShowError(
+            QStringLiteral("Сжатие данных не выполнено|Не удалось создать папку ") + EscapeBars(stage) + unchanged);
+        return false;
+    }
+    const auto step = [this](const QString& caption, int bar2) {
         if (ShowBars) {
-            Progress().Mess(0, QStringLiteral("Копирование данных"));
-            Progress().Mess1(Quoted(name));
-            Progress().IncPos1();
+            Progress().Mess(0, caption);
+            Progress().PosBar2(bar2);
         }
-        CopyTable(i, work, false);
-        // A short copy must never take the place of the table.
-        const int64_t rows = Tables::RecordCount(name, data);
-        if (Tables::RecordCount(name, work) != rows)
-            throw EAppException(QStringLiteral("Копия таблицы ") + name + QStringLiteral(" неполна: в таблице ")
-                + QString::number(rows) + QStringLiteral(" записей"));
-        if (ShowBars)
-            Progress().PosBar2(20);
-        step(QStringLiteral("Резевное сохранение старых данных"), 40);
-        QList<QPair<QString, QString>> setAside;
-        QStringList placed;
-        try {
-            for (const QString& f : TableFiles(data, name)) {
-                const QString target = old + FileNameOf(f);
-                QFile::remove(target);
-                if (!MoveOneFile(f, target))
-                    throw EFCantMove(QStringLiteral("Cannot move file ") + f);
-                setAside.append({f, target});
+    };
+    // Every table is copied and indexed beside the data first; the swap
+    // puts all of them in at once, so a kill leaves the old tables or the
+    // new ones, never a table missing.
+    QStringList oldNames;
+    try {
+        for (int i = 0; i < TableCount; ++i) {
+            if (Stopped()) {
+                DiscardRestoreStaging(data);
+                return false;
             }
-            step(QStringLiteral("Перенос новых данных"), 60);
-            for (const QString& f : TableFiles(work, name)) {
-                const QString target = data + FileNameOf(f);
-                if (!MoveOneFile(f, target))
-                    throw EFCantMove(QStringLiteral("Cannot move file ") + f);
-                placed.append(target);
+            const TTableStructure& table = TableStructures()[i];
+            const QString name = table.Name();
+            if (name.contains(QLatin1Char('*')))
+                continue;
+            if (ShowBars) {
+                Progress().Mess(0, QStringLiteral("Копирование данных"));
+                Progress().Mess1(Quoted(name));
+                Progress().IncPos1();
+                Progress().PosBar2(0);
             }
-            step(QStringLiteral("Индексация новых данных"), 80);
+            CopyTable(i, stage, false);
+            // A short copy must never take the place of the table.
+            const int64_t rows = Tables::RecordCount(name, data);
+            if (Tables::RecordCount(name, stage) != rows)
+                throw EAppException(QStringLiteral("Копия таблицы ") + name + QStringLiteral(" неполна: в таблице ")
+                    + QString::number(rows) + QLatin1Char(' ')
+                    + PluralRu(rows, QStringLiteral("запись"), QStringLiteral("записи"), QStringLiteral("записей")));
+            step(QStringLiteral("Индексация новых данных"), 50);
             for (const IndexDef& index : table.Definition().indexes)
                 if (!index.name.isEmpty())
-                    Tables::AddIndex(name, index, data);
-        } catch (...) {
-            // The table goes back as it was.
-            for (const QString& f : std::as_const(placed))
-                QFile::remove(f);
-            for (const auto& [original, moved] : std::as_const(setAside))
-                MoveOneFile(moved, original);
-            throw;
+                    Tables::AddIndex(name, index, stage);
+            for (const QString& f : TableFiles(data, name))
+                oldNames.append(FileNameOf(f));
+            if (ShowBars)
+                Progress().FillBar2();
         }
-        step(QStringLiteral("Удаление старых данных"), 90);
-        for (const auto& entry : std::as_const(setAside))
-            QFile::remove(entry.second);
-        if (ShowBars)
-            Progress().FillBar2();
+    } catch (const EAbort&) {
+        DiscardRestoreStaging(data);
+        throw;
+    } catch (const Exception& e) {
+        DiscardRestoreStaging(data);
+        ShowError(QStringLiteral("Сжатие данных не выполнено|") + EscapeBars(e.Message()) + unchanged);
+        return false;
+    }
+    step(QStringLiteral("Замена таблиц сжатыми копиями"), 0);
+    try {
+        SwapInStagedFiles(data, oldNames, CompressedState());
+    } catch (const Exception& e) {
+        // Half swapped: the next start finishes the swap from its journal.
+        ShowError(QStringLiteral("Сжатие данных не завершено|") + EscapeBars(e.Message())
+            + QStringLiteral("\r\nПерезапустите программу: замена таблиц будет завершена при запуске."));
+        TerminateApplication();
+        Abort();
     }
     return true;
 }

@@ -5,10 +5,11 @@
 //
 // Every operation closes all data sets first and needs the data base for
 // itself alone (the exclusive lock); afterwards the data sets open again as
-// they were, and the lock is given back in the mode the caller held. A
-// restore replaces nothing before every file it brings was unpacked without
-// error and found readable, and a restore that fails midway puts the old
-// files back.
+// they were, and the lock is given back in the mode the caller held. What
+// replaces files (a restore, a reserve restore, a compression, a save into
+// a folder, a reserve copy) writes the new files beside the old ones and
+// swaps them in under a journal (data/FolderRecovery): a failure or a kill
+// leaves all old files or all new ones.
 
 #include "platform/DateTime.h"
 
@@ -43,7 +44,8 @@ struct TArcHiveInfo {
 TArcHiveInfo ReadArcHiveIni(const QString& folder);
 void WriteArcHiveIni(const QString& folder, const TArcHiveInfo& info);
 
-// The folder holds a reserve copy (its list ARC.INC).
+// The folder holds a reserve copy (its list ARC.INC, or the journal of a
+// swap that brings one).
 bool HasReserveCopy(const QString& folder);
 
 // What is wrong with an arj archive's volume, in the clerk's words (cut
@@ -123,13 +125,19 @@ private:
     bool DoRestore();
     bool GatherVolumes(const QString& work);
     bool GatherFromFloppies(const QString& work);
-    bool RunArchiver(const QString& program, const QString& params, const QString& startDir);
+    // A failure is told as the archiver's; with `unpacked` (the archive a
+    // restore unpacks) as that archive's damage, the data unchanged.
+    bool RunArchiver(
+        const QString& program, const QString& params, const QString& startDir, const QString& unpacked = QString());
     void CopyTable(int number, const QString& folder, bool showRecords);
     bool CopyToDestination(const QStringList& files, bool floppy);
     // Finishes (or discards) the swap of a save cut short in the archive
     // folder; false, after a message, when it cannot.
     bool FinishArchiveSwap(const QString& folder);
-    void ReplaceTables(const QStringList& files, bool move);
+    // Stages the files and the indexes beside the data and swaps them in.
+    // A failure or a stop (unless refused) before the swap says so and
+    // aborts with the data untouched.
+    void ReplaceTables(const QStringList& files, bool move, bool stoppable = true);
     bool DoReserveSave();
     bool DoReserveRestore();
     bool DoCompress();

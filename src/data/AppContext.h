@@ -165,6 +165,13 @@ public:
     bool RoundSReported = false;
     qint32 CurrentUser = 0;
 
+    // ---- the run state beside Cfg.Error (data/Globals, data/FolderRecovery)
+    QString RunOperation; // what changes the data now; empty: nothing
+    QString RunOperationState; // where a kill would leave them
+    // What this start's recovery finished of a killed run's work.
+    bool SwapFinishedAtStart = false;
+    bool PeriodClosedAtStart = false;
+
     // ---- the lock
     std::unique_ptr<DataFolderLock> Lock;
     QString LockError;

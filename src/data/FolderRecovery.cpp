@@ -1,5 +1,6 @@
 #include "data/FolderRecovery.h"
 
+#include "data/AppContext.h"
 #include "data/DBSetup.h"
 #include "data/Globals.h"
 #include "db/CallHook.h"
@@ -26,14 +27,14 @@ QString JournalPath(const QString& data) { return AddBackslash(data) + RestoreJo
 void MoveIn(const QString& from, const QString& to)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw EFCantMove(QStringLiteral("Cannot move file ") + from);
+        throw EFCantMove(QStringLiteral("Не удается перенести файл ") + from);
     NoteDbCall(DbCall::Rename);
 }
 
 void RemoveFile(const QString& path)
 {
     if (QFileInfo::exists(path) && !QFile::remove(path))
-        throw EFCantMove(QStringLiteral("Cannot delete file ") + path);
+        throw EFCantMove(QStringLiteral("Не удается удалить файл ") + path);
     NoteDbCall(DbCall::Remove);
 }
 
@@ -43,7 +44,7 @@ void FinishSwap(const QString& data)
 {
     QFile journal(JournalPath(data));
     if (!journal.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file ") + journal.fileName());
+        throw EFOpenError(QStringLiteral("Не удается открыть файл ") + journal.fileName());
     const QStringList lines = QString::fromUtf8(journal.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     journal.close();
     const QString dir = AddBackslash(data);
@@ -75,8 +76,6 @@ TableDef MarkDefinition()
         {IndexDef{QString(), IndexOption::Primary, QStringLiteral("OLDDATE")}}};
 }
 
-bool g_swapFinishedAtStart = false;
-
 } // namespace
 
 // ---------------------------------------------------------------- restore
@@ -84,6 +83,20 @@ bool g_swapFinishedAtStart = false;
 QString DataUnchangedState() { return QStringLiteral("данные остались прежними"); }
 
 QString DataReplacedState() { return QStringLiteral("данные заменены новыми целиком"); }
+
+QString CompressedState() { return QStringLiteral("таблицы целиком заменены сжатыми копиями"); }
+
+QString ReserveCopyKeptState() { return QStringLiteral("данные не изменялись, резервная копия осталась прежней"); }
+
+QString ReserveCopyReplacedState()
+{
+    return QStringLiteral("данные не изменялись, резервная копия заменена новой целиком (замена будет закончена при "
+                          "следующем резервном копировании или восстановлении)");
+}
+
+QString PeriodTransitionOperation() { return QStringLiteral("Переход на новый период"); }
+
+QString PeriodClosedState() { return QStringLiteral("данные целиком переведены в новый период"); }
 
 QString RestoreStagingFolder(const QString& dataFolder)
 {
@@ -96,18 +109,24 @@ void DiscardRestoreStaging(const QString& dataFolder) { QDir(RestoreStagingFolde
 
 void SwapInRestoredFiles(const QString& dataFolder, const QStringList& oldNames)
 {
-    const QStringList staged = QDir(RestoreStagingFolder(dataFolder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    SwapInStagedFiles(dataFolder, oldNames, DataReplacedState());
+}
+
+void SwapInStagedFiles(const QString& folder, const QStringList& oldNames, const QString& state)
+{
+    const QStringList staged = QDir(RestoreStagingFolder(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     QStringList lines;
     for (const QString& name : oldNames)
-        if (!staged.contains(name))
+        if (!staged.contains(name) && !lines.contains(kDelete + name))
             lines << kDelete + name;
     for (const QString& name : staged)
         lines << kPlace + name;
-    WriteFileAtomic(JournalPath(dataFolder), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    WriteFileAtomic(JournalPath(folder), (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     // From the journal on the swap is only ever finished.
-    SetRunOperationState(DataReplacedState());
+    if (!state.isEmpty())
+        SetRunOperationState(state);
     NoteDbCall(DbCall::CreateFile);
-    FinishSwap(dataFolder);
+    FinishSwap(folder);
 }
 
 bool RecoverRestore(const QString& dataFolder)
@@ -157,6 +176,7 @@ bool RecoverNewPeriod(const QString& dataFolder, TCustomIniFile& dataIni)
         mark.First();
         // No row: the close never committed and its tables are as they were.
         if (!mark.Eof()) {
+            AppContext().PeriodClosedAtStart = true;
             const TDateTime oldDate = mark.FieldByName(QStringLiteral("OLDDATE")).AsDateTime();
             const TDateTime newDate = mark.FieldByName(QStringLiteral("NEWDATE")).AsDateTime();
             const QString section = QStringLiteral("Configuration");
@@ -180,14 +200,16 @@ bool RecoverNewPeriod(const QString& dataFolder, TCustomIniFile& dataIni)
 
 void RecoverDataFolder()
 {
-    g_swapFinishedAtStart = false;
+    TAppContext& record = AppContext();
+    record.SwapFinishedAtStart = false;
+    record.PeriodClosedAtStart = false;
     const QString data = DataFolder();
     const bool restore = QFileInfo::exists(JournalPath(data)) || QFileInfo(RestoreStagingFolder(data)).isDir();
     const bool period = Tables::Exists(NewPeriodMarkName(), data);
     if ((!restore && !period) || !LockDataBaseExclusive())
         return;
     if (restore && RecoverRestore(data)) {
-        g_swapFinishedAtStart = true;
+        record.SwapFinishedAtStart = true;
         DataIni().Reread();
     }
     if (period)
@@ -200,9 +222,13 @@ QString InterruptedOperationReport()
     const TInterruptedOperation op = ReadRunOperation();
     if (op.Operation.isEmpty())
         return QString();
-    // A swap finished by this start says more than the state written before it.
-    const QString state = g_swapFinishedAtStart
-        ? DataReplacedState() + QStringLiteral(" (замена завершена при этом запуске)")
-        : op.State;
+    // What this start finished says more than the state written before it
+    // (a kill between the point of no return and the state's write).
+    const TAppContext& record = AppContext();
+    QString state = op.State;
+    if (record.SwapFinishedAtStart)
+        state = DataReplacedState() + QStringLiteral(" (замена завершена при этом запуске)");
+    else if (record.PeriodClosedAtStart && op.Operation == PeriodTransitionOperation())
+        state = PeriodClosedState() + QStringLiteral(" (переход завершен при этом запуске)");
     return QStringLiteral("Прервана операция: ") + op.Operation + QStringLiteral("\r\nСостояние данных: ") + state;
 }

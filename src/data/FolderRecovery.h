@@ -6,8 +6,9 @@
 // A restore brings its files and their indexes into the staging folder
 // first; the journal written then is the point of no return: from there
 // the swap is only ever finished, by the restore or by the next start.
-// The import uses the same swap on the data folder, and the archive save on
-// the archive's folder (finished by the next save or restore there).
+// The import, the reserve restore and the compression use the same swap on
+// the data folder; the archive save and the reserve copy on their own
+// folders (finished by the next save or restore there).
 //
 //   const QString stage = RestoreStagingFolder(data);  // fill it, index it
 //   SwapInRestoredFiles(data, oldNames);                // old table files
@@ -39,6 +40,10 @@ void DiscardRestoreStaging(const QString& dataFolder);
 // then removes the staging folder and, last, the journal. A failure raises and
 // leaves the journal for the next start.
 void SwapInRestoredFiles(const QString& dataFolder, const QStringList& oldNames);
+// The same swap in any folder (the archive's, the reserve copy's, the
+// data folder for a compression); a state given becomes the running
+// operation's once the journal is written.
+void SwapInStagedFiles(const QString& folder, const QStringList& oldNames, const QString& state);
 // The start-up's half: finishes a swap whose journal exists, discards a
 // staging folder without one. True when a swap was finished.
 bool RecoverRestore(const QString& dataFolder);
@@ -47,6 +52,14 @@ bool RecoverRestore(const QString& dataFolder);
 // data as they were until the journal is written, replaced from then on.
 QString DataUnchangedState();
 QString DataReplacedState();
+// A compression's state from its journal on (before it: unchanged).
+QString CompressedState();
+// A reserve copy's, before and from its journal in the reserve folder.
+QString ReserveCopyKeptState();
+QString ReserveCopyReplacedState();
+// A period close: its operation's name and its state from the commit on.
+QString PeriodTransitionOperation();
+QString PeriodClosedState();
 
 // The operation a killed run left and the state of the data now, after
 // this start's recovery ("Прервана операция: ...\r\nСостояние данных:

@@ -147,9 +147,6 @@ void SetCfgDefaults(Tcfg& cfg)
 
 namespace {
 
-QString g_operation;
-QString g_operationState;
-
 const QString kOperation = QStringLiteral("Operation");
 const QString kOperationState = QStringLiteral("OperationState");
 
@@ -161,12 +158,13 @@ void WriteRunState()
     try {
         TIniFile& ini = ProgramIni();
         ini.WriteInteger(kErrors, QString::fromLatin1(CfgErrorFields[0].Name), Cfg.Error);
-        if (g_operation.isEmpty()) {
+        const TAppContext& record = AppContext();
+        if (record.RunOperation.isEmpty()) {
             ini.DeleteKey(kErrors, kOperation);
             ini.DeleteKey(kErrors, kOperationState);
         } else {
-            ini.WriteString(kErrors, kOperation, g_operation);
-            ini.WriteString(kErrors, kOperationState, g_operationState);
+            ini.WriteString(kErrors, kOperation, record.RunOperation);
+            ini.WriteString(kErrors, kOperationState, record.RunOperationState);
         }
         ini.UpdateFile();
     } catch (const Exception& e) {
@@ -183,8 +181,8 @@ void SetRunState(qint32 state)
     } else {
         Cfg.Error = state;
         // A new start or a clean end: nothing is left running.
-        g_operation.clear();
-        g_operationState.clear();
+        AppContext().RunOperation.clear();
+        AppContext().RunOperationState.clear();
     }
     g_runStates.append(Cfg.Error);
     WriteRunState();
@@ -192,21 +190,23 @@ void SetRunState(qint32 state)
 
 void SetRunOperation(const QString& operation, const QString& state)
 {
-    g_operation = operation;
-    g_operationState = operation.isEmpty() ? QString() : state;
+    TAppContext& record = AppContext();
+    record.RunOperation = operation;
+    record.RunOperationState = operation.isEmpty() ? QString() : state;
     WriteRunState();
 }
 
 void SetRunOperationState(const QString& state)
 {
-    if (g_operation.isEmpty() || g_operationState == state)
+    TAppContext& record = AppContext();
+    if (record.RunOperation.isEmpty() || record.RunOperationState == state)
         return;
-    g_operationState = state;
+    record.RunOperationState = state;
     WriteRunState();
 }
 
 TRunOperation::TRunOperation(const QString& operation, const QString& state)
-    : operation_(g_operation), state_(g_operationState)
+    : operation_(AppContext().RunOperation), state_(AppContext().RunOperationState)
 {
     SetRunOperation(operation, state);
 }

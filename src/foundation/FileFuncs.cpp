@@ -25,7 +25,35 @@ namespace {
 
 QByteArray Enc(const QString& path) { return QFile::encodeName(path); }
 
-QString Reason(int code) { return GetLastErrorText(code); }
+// The system's reason in the clerk's words for what a copy meets; the
+// system's own text for the rest.
+QString Reason(int code)
+{
+    switch (code) {
+    case ENOENT: return QStringLiteral("файл или папка не найдены");
+    case EACCES:
+    case EPERM: return QStringLiteral("нет прав доступа");
+    case EROFS: return QStringLiteral("диск доступен только для чтения");
+    case ENOSPC: return QStringLiteral("на диске нет места");
+    case EDQUOT: return QStringLiteral("исчерпана квота на диске");
+    case ENOTDIR: return QStringLiteral("часть пути не является папкой");
+    case EISDIR: return QStringLiteral("это папка, а не файл");
+    case EIO: return QStringLiteral("ошибка ввода-вывода на диске");
+    default: return GetLastErrorText(code);
+    }
+}
+
+QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath(); }
+
+[[noreturn]] void RaiseCannotCreate(const QString& file, int code)
+{
+    throw EFOpenError(QStringLiteral("Не удается записать файл \"%1\": %2").arg(file, Reason(code)));
+}
+
+[[noreturn]] void RaiseCannotOpen(const QString& file, int code)
+{
+    throw EFOpenError(QStringLiteral("Не удается открыть файл \"%1\": %2").arg(file, Reason(code)));
+}
 
 // A descriptor that closes itself.
 class Fd {
@@ -175,7 +203,7 @@ bool WriteAll(int fd, const char* buf, size_t size)
 {
     if (code == 0 || code == ENOSPC || code == EDQUOT || code == EFBIG)
         throw EDiskFull(QStringLiteral("Недостаточно места на диске, файл не записан:\r\n") + target);
-    throw EDiskFull(QStringLiteral("Write File Error  %1. %2").arg(target, Reason(code)));
+    throw EDiskFull(QStringLiteral("Ошибка записи файла %1: %2").arg(target, Reason(code)));
 }
 
 // A new file beside the final one. It is removed unless Commit renamed it
@@ -188,10 +216,8 @@ public:
         QByteArray pattern
             = Enc(AddBackslash(fi.absolutePath()) + QStringLiteral(".~") + fi.fileName() + QStringLiteral(".XXXXXX"));
         const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0) {
-            const int code = errno;
-            throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(finalName, Reason(code)));
-        }
+        if (fd < 0)
+            RaiseCannotCreate(finalName, errno);
         fd_.Reset(fd);
         name_ = pattern;
     }
@@ -218,10 +244,8 @@ public:
             RaiseWriteFailure(final_, errno);
         if (fd_.Close() != 0)
             RaiseWriteFailure(final_, errno);
-        if (::rename(name_.constData(), Enc(final_).constData()) != 0) {
-            const int code = errno;
-            throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(final_, Reason(code)));
-        }
+        if (::rename(name_.constData(), Enc(final_).constData()) != 0)
+            RaiseCannotCreate(final_, errno);
         committed_ = true;
     }
 
@@ -394,8 +418,7 @@ bool CopyOrCompareInto(const QString& Source, const QString& Target, bool CopyMo
     Fd in(::open(Enc(source).constData(), O_RDONLY | O_CLOEXEC));
     struct stat src {};
     if (!in.IsOpen() || ::fstat(in.Get(), &src) != 0 || S_ISDIR(src.st_mode)) {
-        const int code = in.IsOpen() ? EISDIR : errno;
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(source, Reason(code)));
+        RaiseCannotOpen(source, in.IsOpen() ? EISDIR : errno);
     }
     const int64_t size = src.st_size;
 
@@ -411,24 +434,24 @@ bool CopyOrCompareInto(const QString& Source, const QString& Target, bool CopyMo
             return true;
         const int64_t freeSpace = DiskInfo().FreeSpace(QFileInfo(target).absolutePath());
         if (freeSpace < 0)
-            throw EDriveNotExist(target);
+            throw EDriveNotExist(QStringLiteral("Папка не найдена или недоступна: ") + FolderOf(target));
         const int64_t oldSize = targetExists && S_ISREG(old.st_mode) ? static_cast<int64_t>(old.st_size) : 0;
         if (freeSpace < size) {
             if (freeSpace + oldSize < size || Old == TOldTarget::Keep)
-                throw EDiskFull(QStringLiteral("Free space low"));
+                throw EDiskFull(QStringLiteral("Недостаточно места в папке %1 для файла \"%2\": нужно %3 КБ, "
+                                               "свободно %4 КБ")
+                                    .arg(FolderOf(target), QFileInfo(target).fileName())
+                                    .arg((size + 1023) / 1024)
+                                    .arg(freeSpace / 1024));
             // Room for one copy only, and the caller gives the old one up.
-            if (::unlink(Enc(target).constData()) != 0) {
-                const int code = errno;
-                throw EFOpenError(QStringLiteral("Cannot create file \"%1\". %2").arg(target, Reason(code)));
-            }
+            if (::unlink(Enc(target).constData()) != 0)
+                RaiseCannotCreate(target, errno);
         }
         temp = std::make_unique<TempFile>(target);
     } else {
         out.Reset(::open(Enc(target).constData(), O_RDONLY | O_CLOEXEC));
-        if (!out.IsOpen()) {
-            const int code = errno;
-            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(target, Reason(code)));
-        }
+        if (!out.IsOpen())
+            RaiseCannotOpen(target, errno);
         struct stat tst {};
         if (::fstat(out.Get(), &tst) != 0 || tst.st_size != src.st_size)
             return false;
@@ -453,7 +476,7 @@ bool CopyOrCompareInto(const QString& Source, const QString& Target, bool CopyMo
     for (;;) {
         const ssize_t n = ReadFull(in.Get(), buf.data(), buf.size());
         if (n < 0)
-            throw EFREadError(QStringLiteral("Read File Error  %1").arg(source));
+            throw EFREadError(QStringLiteral("Ошибка чтения файла %1").arg(source));
         if (CopyMode) {
             if (!WriteAll(temp->Get(), buf.data(), static_cast<size_t>(n)))
                 RaiseWriteFailure(target, errno);
@@ -462,7 +485,7 @@ bool CopyOrCompareInto(const QString& Source, const QString& Target, bool CopyMo
         } else {
             const ssize_t m = ReadFull(out.Get(), other.data(), static_cast<size_t>(n));
             if (m != n)
-                throw EFREadError(QStringLiteral("Read File Error  %1 %2").arg(source, target));
+                throw EFREadError(QStringLiteral("Ошибка чтения файлов %1 и %2").arg(source, target));
             if (std::memcmp(buf.data(), other.data(), static_cast<size_t>(n)) != 0)
                 return false;
         }
@@ -533,12 +556,12 @@ bool MoveOneFile(const QString& Source, const QString& Target)
         return true;
     struct stat st {};
     if (::lstat(Enc(source).constData(), &st) != 0)
-        throw EFCantMove(QStringLiteral("Cannot move file %1").arg(Source));
+        throw EFCantMove(QStringLiteral("Не удается перенести файл %1").arg(Source));
     CopyOneFile(source, target);
     if (!QFileInfo::exists(ResolveTarget(source, target)))
         return false;
     if (::unlink(Enc(source).constData()) != 0)
-        throw EFCantMove(QStringLiteral("Cannot move file %1").arg(Source));
+        throw EFCantMove(QStringLiteral("Не удается перенести файл %1").arg(Source));
     return true;
 }
 

@@ -15,9 +15,9 @@
 QOR_DECLARE_EXCEPTION(EDiskFull, Exception)
 // The target's file system cannot be reached.
 QOR_DECLARE_EXCEPTION(EDriveNotExist, Exception)
-// A read failed: "Read File Error  " + the names.
+// A read failed: "Ошибка чтения файла" + the name.
 QOR_DECLARE_EXCEPTION(EFREadError, Exception)
-// "Cannot move file %s".
+// "Не удается перенести файл %s".
 QOR_DECLARE_EXCEPTION(EFCantMove, Exception)
 
 // The trimmed path with "/" appended, unless empty or already ending in "/".
@@ -76,16 +76,16 @@ TCopyProgress BarProgress(ICopyProgressBar* Bar);
 // file only without it. Keep refuses the copy (the old file may be the only
 // one of its kind, as an archive is); GiveUp deletes the old target first,
 // for the copies that replace their old files by design (a floppy's volume
-// written again, the reserve copy).
+// written again).
 enum class TOldTarget { Keep, GiveUp };
 
 // Copies Source to Target, or compares them (CopyMode false). A Target that
 // is an existing folder gets the source's file name.
 //
-// The copy checks free space first (EDiskFull "Free space low", before
-// anything is written; EDriveNotExist when the space cannot be told), writes
-// a temporary file beside the target and renames it over the target only
-// when complete, with the source's modification time and permissions; on a
+// The copy checks free space first (EDiskFull naming the folder and the
+// sizes, before anything is written; EDriveNotExist when the space cannot be
+// told), writes a temporary file beside the target and renames it over the
+// target only when complete, with the source's modification time and permissions; on a
 // stop or any failure the temporary file goes and an old target stays. On a
 // floppy target every block is flushed to the disk at once.
 //
@@ -102,8 +102,8 @@ bool CopyFileWithProgress(const QString& Source, const QString& Target, ICopyPro
 
 // Renames Source to Target; across file systems copies and deletes the
 // source. A missing source or a source that cannot be deleted after the copy
-// raises EFCantMove "Cannot move file <Source>". Answers false when the copy
-// left no target (the source is then kept).
+// raises EFCantMove "Не удается перенести файл <Source>". Answers false
+// when the copy left no target (the source is then kept).
 bool MoveOneFile(const QString& Source, const QString& Target);
 
 // Open an existing file (Mode & 3: 0 read, 1 write, 2 read and write) or

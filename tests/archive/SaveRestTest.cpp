@@ -273,8 +273,9 @@ TEST_F(SaveRestTest, FolderSaveWithoutArchiverIsReadInPlace)
     EXPECT_TRUE(QFileInfo::exists(obj.CopyPath + QStringLiteral("/SR.DB"))) << "files read in place stay";
 }
 
-// Damaged volumes of a set: the archiver's failure is shown as a clerk can
-// read it; a volume cut short is named and refused before it runs.
+// Damaged volumes of a set: the archiver's failure is told as the
+// archive's damage, its output as a clerk can read it; a volume cut short
+// is named and refused before it runs.
 TEST_F(SaveRestTest, ADamagedArchiveIsRefusedAndTheDataBaseStaysAsItWas)
 {
     UseArj();
@@ -311,7 +312,9 @@ TEST_F(SaveRestTest, ADamagedArchiveIsRefusedAndTheDataBaseStaysAsItWas)
                     bytes[i] = static_cast<char>(~bytes[i]);
                 WriteFileBytes(first, bytes);
             },
-            QString(), QStringLiteral("завершилась с ошибкой")},
+            QStringLiteral("Архив поврежден"),
+            QStringLiteral("Восстановить данные из этого архива нельзя. Данные программы не изменены.\r\n\r\n"
+                           "Сообщение программы \"arj\" (код 3):\r\n")},
         {"the first volume cut in half", [&] { WriteFileBytes(first, whole.left(whole.size() / 2)); },
             QStringLiteral("Файл архива поврежден"), first + QStringLiteral("\r\nФайл обрезан: в нем ")},
         {"the last volume cut short",
@@ -468,6 +471,23 @@ TEST_F(SaveRestTest, TheOnlyArchiveIsReplacedWholeOrNotAtAll)
     }
 }
 
+// A save with fewer volumes than the archive it replaces takes the old
+// volumes away in its swap: a restore never reads a stale one.
+TEST_F(SaveRestTest, ASaveWithFewerVolumesRemovesTheOldOnes)
+{
+    UseArj();
+    QDir(obj.CopyPath).mkpath(QStringLiteral("."));
+    const auto volumes
+        = [&] { return QDir(obj.CopyPath).entryList({QStringLiteral("Qor_arj.a*")}, QDir::Files, QDir::Name); };
+    ScriptedMessages msgs;
+    obj.ArchiverParams = QStringLiteral("a Qor_arj !ARC.INC -v10K -y");
+    ASSERT_TRUE(obj.Save());
+    ASSERT_GT(volumes().size(), 2);
+    obj.ArchiverParams = QStringLiteral("a Qor_arj !ARC.INC -y");
+    ASSERT_TRUE(obj.Save());
+    EXPECT_EQ(volumes(), QStringList{QStringLiteral("Qor_arj.arj")});
+}
+
 // An earlier save left whole in the work folder must not stand in for the
 // archive chosen: neither when the de-archiver fails halfway, nor when it
 // ends well but brings nothing.
@@ -493,7 +513,8 @@ TEST_F(SaveRestTest, AFailingDeArchiverNeverLetsAnOlderSaveStandIn)
         QString says;
     };
     for (const Row& row : {Row{"half a table, exit 6", half + QStringLiteral("; exit 6"),
-                               QStringLiteral("завершилась с ошибкой (код 6)")},
+                               QStringLiteral("Данные программы не изменены.\r\n\r\nСообщение программы "
+                                              "\"/bin/sh\" (код 6)")},
              Row{"nothing, exit 0", QStringLiteral("true"), QStringLiteral("Не найден служебный файл\r\n")}}) {
         SCOPED_TRACE(row.name);
         UseArj();
@@ -537,28 +558,57 @@ TEST_F(SaveRestTest, AMissingOrBrokenFileIsRefusedBeforeAnythingIsReplaced)
     }
 }
 
-TEST_F(SaveRestTest, AReserveCopyStoppedMidwayCannotBeRestored)
+// The new reserve copy is written beside the old one: a stop, a copy that
+// fails or a folder without room leaves the old copy whole and restorable,
+// and the clerk hears why in Russian, the folder named.
+TEST_F(SaveRestTest, AStoppedOrFailedReserveCopyKeepsTheOldCopyWhole)
 {
     QDir().mkpath(obj.ReservFolderPath());
     {
         ScriptedMessages msgs;
-        ASSERT_TRUE(obj.ReserveSave()); // a whole copy first: the stopped one must do away with it
+        ASSERT_TRUE(obj.ReserveSave());
     }
-    obj.ShowBars = true;
-    {
+    const QStringList saved = Dump(fx.DataPath());
+    const QString res = obj.ReservFolderPath();
+    const QStringList hashes = FileHashes(res);
+    Damage(fx.DataPath()); // a new copy would differ
+    struct Row {
+        const char* name;
+        int stopAt; // a progress step
+        int64_t free; // bytes free in the reserve folder, -1 plenty
+        int failAt; // a block copied
+        QString title;
+        QString says;
+    };
+    const QList<Row> rows = {
+        {"stopped", 4, -1, 0, QString(), QString()},
+        {"no room", 0, 2048, 0, QStringLiteral("Недостаточно места для резервной копии"),
+            res + QStringLiteral("\r\nНужно ")},
+        {"a copy that fails", 0, -1, 5, QStringLiteral("Ошибка копирования файла"),
+            QStringLiteral("Резервная копия не сделана.\r\nПрежняя резервная копия сохранена.")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        obj.ShowBars = row.stopAt > 0;
+        FolderDisk disk(res, [&] { return row.free < 0 ? int64_t(1) << 40 : row.free; });
         ScriptedMessages msgs;
         RecordingProgress progress;
-        progress.StopAtStep(4);
+        progress.StopAtStep(row.stopAt);
+        if (!row.title.isEmpty())
+            msgs.Expect(MsgKind::Error).Containing(row.title).Containing(row.says);
+        g_failKind = DbCall::Write;
+        g_failLeft = row.failAt;
+        SetDbCallHook(FailAt);
         EXPECT_FALSE(obj.ReserveSave());
+        SetDbCallHook(nullptr);
+        EXPECT_EQ(FileHashes(res), hashes);
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(res)));
     }
-    EXPECT_FALSE(QFileInfo::exists(obj.ReservFolderPath() + ArcIncName()));
-    Damage(fx.DataPath());
-    const QStringList hashes = FileHashes(fx.DataPath());
+    obj.ShowBars = false;
     ScriptedMessages msgs;
-    msgs.Expect(MsgKind::Error)
-        .Details(QStringLiteral("Не найден служебный файл\r\n") + obj.ReservFolderPath() + ArcIncName());
-    EXPECT_FALSE(obj.ReserveRestore());
-    EXPECT_EQ(FileHashes(fx.DataPath()), hashes);
+    msgs.Expect(MsgKind::Question).Yes();
+    ASSERT_TRUE(obj.ReserveRestore());
+    EXPECT_EQ(Dump(fx.DataPath()), saved);
 }
 
 // The list names the folders of the day of the copy; the files go back
@@ -601,34 +651,38 @@ TEST_F(SaveRestTest, AReserveRestoreGoesIntoTodaysDataFolderByName)
     EXPECT_FALSE(QDir(QStringLiteral("/home/old/QOR")).exists());
 }
 
-// "Закрыть программу" after a failed copy: the shutdown must not write the
-// old data base's settings over the INI that may already be restored.
-TEST_F(SaveRestTest, EndingTheProgramInAReserveRestoreKeepsTheIniAsRestored)
+// A reserve restore stages the copy beside the data before the swap (whose
+// kills the crash harness covers): a copy that fails leaves every live file
+// as it was and says so.
+TEST_F(SaveRestTest, AReserveRestoreWhoseCopyFailsLeavesTheData)
 {
     QDir().mkpath(obj.ReservFolderPath());
     {
         ScriptedMessages msgs;
         ASSERT_TRUE(obj.ReserveSave());
     }
-    obj.DataPath = fx.DataPath() + QStringLiteral("gone/"); // every copy back fails
-    IniSavingEnabled = true;
+    Damage(fx.DataPath());
+    const QStringList hashes = FileHashes(fx.DataPath());
     ScriptedMessages msgs;
     msgs.Expect(MsgKind::Question).Yes();
-    msgs.Expect(MsgKind::ErrorChoice)
-        .Title(QStringLiteral("Ошибка копирования файла\r\n") + obj.ReservFolderPath() + ProgramName()
-            + QStringLiteral(".ini  в\r\n") + obj.DataPath + ProgramName()
-            + QStringLiteral(".ini\r\nПричина: Cannot create file \"") + obj.DataPath + ProgramName()
-            + QStringLiteral(".ini\". No such file or directory"))
-        .Press(QStringLiteral("Закрыть программу"));
+    msgs.Expect(MsgKind::Error)
+        .Containing(QStringLiteral("Ошибка копирования файла"))
+        .Containing(QStringLiteral("Восстановление не выполнено, данные программы не изменены."));
+    g_failKind = DbCall::Write;
+    g_failLeft = 10;
+    SetDbCallHook(FailAt);
     EXPECT_FALSE(obj.ReserveRestore());
-    EXPECT_TRUE(ApplicationTerminating());
-    EXPECT_FALSE(IniSavingEnabled);
-    SetApplicationTerminating(false);
+    SetDbCallHook(nullptr);
+    EXPECT_EQ(g_failLeft, 0);
+    EXPECT_EQ(FileHashes(fx.DataPath()), hashes);
+    EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(fx.DataPath())));
 }
 
-// The compression swaps one table at a time; whichever call fails, every
-// table is back in the data folder, whole and with its indexes.
-TEST_F(SaveRestTest, ACompressionThatFailsPutsTheTableBack)
+// The compression copies and indexes every table beside the data and swaps
+// them in at once: a failure before the swap leaves every table as it was
+// and says so; one in the swap is finished by the next start, and no table
+// is ever missing.
+TEST_F(SaveRestTest, ACompressionReplacesTheTablesWholeOrNotAtAll)
 {
     const QStringList before = Dump(fx.DataPath());
     obj.ShowBars = true;
@@ -646,27 +700,38 @@ TEST_F(SaveRestTest, ACompressionThatFailsPutsTheTableBack)
         ASSERT_TRUE(ok);
     }
     ASSERT_GT(s_execs, 20);
-    int afterTheSwap = 0;
+    const QStringList hashes = FileHashes(fx.DataPath());
     for (int k = 1; k <= 7; ++k) {
         const int n = s_execs * k / 8;
         SCOPED_TRACE(n);
         ScriptedMessages msgs;
         RecordingProgress progress;
+        msgs.Expect(MsgKind::Error)
+            .Title(QStringLiteral("Сжатие данных не выполнено"))
+            .Containing(QStringLiteral("injected failure\r\nДанные программы не изменены."));
         g_failKind = DbCall::Exec;
         g_failLeft = n;
         SetDbCallHook(FailAt);
-        EXPECT_THROW(obj.Compress(), EAppException);
+        EXPECT_FALSE(obj.Compress());
         SetDbCallHook(nullptr);
         EXPECT_EQ(g_failLeft, 0);
-        QString last;
-        for (const QString& line : progress.Log())
-            if (line.startsWith(QStringLiteral("Mess 0 ")))
-                last = line;
-        if (last == QStringLiteral("Mess 0 Индексация новых данных"))
-            ++afterTheSwap;
-        EXPECT_EQ(Dump(fx.DataPath()), before);
+        EXPECT_EQ(FileHashes(fx.DataPath()), hashes);
+        EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(fx.DataPath())));
     }
-    EXPECT_GT(afterTheSwap, 0) << "no failure hit a table already moved in";
+    {
+        ScriptedMessages msgs;
+        msgs.Expect(MsgKind::Error).Title(QStringLiteral("Сжатие данных не завершено"));
+        g_failKind = DbCall::Rename;
+        g_failLeft = 5;
+        SetDbCallHook(FailAt);
+        EXPECT_FALSE(obj.Compress());
+        SetDbCallHook(nullptr);
+        EXPECT_TRUE(ApplicationTerminating());
+        SetApplicationTerminating(false);
+    }
+    fx.CloseDataBase();
+    fx.OpenDataBase();
+    EXPECT_EQ(Dump(fx.DataPath()), before);
     // The numbering goes on after the highest number kept.
     Cursor srh(QStringLiteral("SRH"), fx.DataPath());
     srh.Open();
@@ -676,6 +741,59 @@ TEST_F(SaveRestTest, ACompressionThatFailsPutsTheTableBack)
     srh.FieldByName(QStringLiteral("TABNUM")).SetInteger(99);
     srh.Post();
     EXPECT_EQ(srh.FieldAt(0).AsInteger(), last + 1);
+}
+
+namespace {
+// Deletes a live SR row once the staged copy holds them all: the copy
+// comes out one row longer than the table.
+QString g_stage;
+int g_copied = 0;
+void DeleteALiveRowAfterTheCopy(DbCall call)
+{
+    static bool busy = false;
+    // A file still being made has no bytes yet.
+    if (busy || call != DbCall::Exec || g_copied == 0
+        || QFileInfo(Tables::FilePath(QStringLiteral("SR"), g_stage)).size() == 0
+        || Tables::RecordCount(QStringLiteral("SR"), g_stage) != g_copied)
+        return;
+    busy = true;
+    g_copied = 0;
+    Cursor c(QStringLiteral("SR"), DataFolder());
+    c.Open();
+    c.First();
+    c.Delete();
+    busy = false;
+}
+} // namespace
+
+// A copy that comes out short never takes the table's place; the refusal
+// counts the table's rows in Russian.
+TEST_F(SaveRestTest, AShortCopyIsRefusedCountingTheRows)
+{
+    g_stage = RestoreStagingFolder(fx.DataPath());
+    for (const auto& [rows, text] : {std::pair{1, "1 запись"}, std::pair{2, "2 записи"}, std::pair{5, "5 записей"},
+             std::pair{11, "11 записей"}, std::pair{21, "21 запись"}}) {
+        SCOPED_TRACE(rows);
+        Tables::Empty(QStringLiteral("SR"), fx.DataPath());
+        Cursor sr(QStringLiteral("SR"), fx.DataPath());
+        sr.Open();
+        for (int n = 0; n <= rows; ++n) {
+            sr.Append();
+            sr.FieldByName(QStringLiteral("TABNUM")).SetInteger(n);
+            sr.Post();
+        }
+        sr.Close();
+        ScriptedMessages msgs;
+        msgs.Expect(MsgKind::Error)
+            .Title(QStringLiteral("Сжатие данных не выполнено"))
+            .Details(QStringLiteral("Копия таблицы SR неполна: в таблице %1\r\nДанные программы не изменены.")
+                         .arg(QString::fromUtf8(text)));
+        g_copied = rows + 1;
+        SetDbCallHook(DeleteALiveRowAfterTheCopy);
+        EXPECT_FALSE(obj.Compress());
+        SetDbCallHook(nullptr);
+        EXPECT_EQ(Tables::RecordCount(QStringLiteral("SR"), fx.DataPath()), rows);
+    }
 }
 
 // The period close holds the data base alone and opens the save dialog:

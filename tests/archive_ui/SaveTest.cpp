@@ -9,6 +9,7 @@
 #include "data/DBSetup.h"
 #include "data/Globals.h"
 #include "db/Cursor.h"
+#include "db/Tables.h"
 #include "foundation/FileFuncs.h"
 #include "foundation/IniFiles.h"
 #include "foundation/IniPersist.h"
@@ -37,6 +38,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -325,6 +328,60 @@ TEST_F(SaveDialogTest, TheReserveDateIsStampedOnlyForACopyMade)
         form.ReservSaveClick();
     }
     EXPECT_EQ(s.ReservDate, Date());
+}
+
+// The compression asks for a reserve copy first: a copy stopped there stops
+// the compression too; a copy made lets it run, and the copy comes back
+// through the dialog as the clerk clicks.
+TEST_F(SaveDialogTest, TheCompressionRunsOnlyAfterTheReserveCopyItAskedFor)
+{
+    QTemporaryDir dest;
+    TSaveSettings& s = SaveDialogSettings();
+    s.ReservPath = dest.path() + QStringLiteral("/RES");
+    s.SShowBars = false;
+    AddDepartments(501, 3);
+    const int before = RowCount(QStringLiteral("SP"));
+    // The compression puts new files in place of the old ones.
+    const auto fileId = [] {
+        struct stat st {};
+        ::stat(QFile::encodeName(Tables::FilePath(QStringLiteral("SP"), DataFolder())).constData(), &st);
+        return st.st_ino;
+    };
+    const auto old = fileId();
+    TFormSave form;
+    form.show();
+    form.ShowPage(form.tabCompress);
+    QApplication::processEvents();
+    for (const bool made : {false, true}) {
+        SCOPED_TRACE(made);
+        ScriptedMessages msgs;
+        msgs.Expect(MsgKind::Choice)
+            .Title(U("Для обеспечения большей безопасности рекомендуется выполнить резервное копирование данных"))
+            .Press(U("Выполнить резервное копирование данных"));
+        msgs.Expect(MsgKind::Choice)
+            .Containing(U("удалят выполненную ранее резервную копию"))
+            .Press(U("Выполнить резервное копирование данных"));
+        msgs.Expect(MsgKind::Choice)
+            .Title(U("Директорий отсутствует:"))
+            .Press(made ? U("Создать директорий") : U("Прекратить операцию"));
+        if (made)
+            msgs.Expect(MsgKind::StandardBox).Containing(U("Резервная копия сделана"));
+        QTest::mouseClick(form.btCompress, Qt::LeftButton);
+        EXPECT_EQ(fileId() != old, made);
+    }
+    EXPECT_EQ(RowCount(QStringLiteral("SP")), before);
+    AddDepartments(601, 2);
+    form.ShowPage(form.tabReserv);
+    QApplication::processEvents();
+    SaveScreenshot(&form, QStringLiteral("FormSave-reserve"));
+    ScriptedMessages msgs;
+    msgs.Expect(MsgKind::Choice)
+        .Title(U("Выполнить восстановление данных резервного копирования ?"))
+        .Press(U("Выполнить восстановление резервной копии данных"));
+    msgs.Expect(MsgKind::Question).Containing(U("Продолжить ?")).Yes();
+    msgs.Expect(MsgKind::StandardBox).Containing(U("Данные восстановлены из резервной копии"));
+    QTest::mouseClick(form.btReservRest, Qt::LeftButton);
+    EXPECT_EQ(RowCount(QStringLiteral("SP")), before);
 }
 
 // The archive's usual folder lies in the clerk's home and is made on its

@@ -5,6 +5,7 @@
 
 #include "CrashOperations.h"
 
+#include "data/FolderRecovery.h"
 #include "support/DataFolderFixture.h"
 
 #include <gtest/gtest.h>
@@ -173,13 +174,17 @@ struct KillFigures {
 // state it found; an operation that names itself is named until it is done.
 bool ReportTrue(const CrashOperation& op, const QString& report, bool asBefore, bool asAfter)
 {
-    static const QStringList named{
-        QStringLiteral("Restore"), QStringLiteral("DepartmentCalculation"), QStringLiteral("Import")};
+    static const QStringList named{QStringLiteral("Restore"), QStringLiteral("DepartmentCalculation"),
+        QStringLiteral("Import"), QStringLiteral("PeriodTransition"), QStringLiteral("ReserveRestore"),
+        QStringLiteral("ReserveSave"), QStringLiteral("Compression")};
     if (report.isEmpty())
         return asAfter || !named.contains(QString::fromLatin1(op.name));
-    if (report.contains(QStringLiteral("Состояние данных: данные остались прежними")))
+    const auto says
+        = [&report](const QString& state) { return report.contains(QStringLiteral("Состояние данных: ") + state); };
+    if (says(DataUnchangedState()) || says(ReserveCopyKeptState()))
         return asBefore;
-    if (report.contains(QStringLiteral("Состояние данных: данные заменены новыми целиком")))
+    if (says(DataReplacedState()) || says(CompressedState()) || says(ReserveCopyReplacedState())
+        || says(PeriodClosedState()))
         return asAfter;
     return true;
 }

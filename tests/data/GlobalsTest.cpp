@@ -444,7 +444,7 @@ TEST(GlobalsRunState, FailedWriteIsReportedAndTheWorkGoesOn)
         SetRunState(rsStarting);
         EXPECT_EQ(Cfg.Error, rsStarting);
         // The INI's own last attempt when it is closed.
-        msgs.Expect(MsgKind::Error).Containing(QStringLiteral("Cannot create file"));
+        msgs.Expect(MsgKind::Error).Containing(QStringLiteral("Не удается записать файл"));
         CloseProgramIni();
     }
     SetProgramFolder(QString());

@@ -355,7 +355,8 @@ TEST_F(FileFuncs, FreeSpaceIsCheckedBeforeWriting)
             CopyOrCompareFile(P(S("src.bin")), P(S("dst.bin")), true, rec.Callback());
             ADD_FAILURE() << "no EDiskFull";
         } catch (const EDiskFull& e) {
-            EXPECT_EQ(e.Message(), S("Free space low"));
+            EXPECT_EQ(e.Message(),
+                S("Недостаточно места в папке %1 для файла \"dst.bin\": нужно 10 КБ, свободно 8 КБ").arg(tmp.path()));
         }
         EXPECT_TRUE(rec.calls.empty());
         EXPECT_EQ(ReadFileBytes(P(S("dst.bin"))), Pattern(100, 1));
@@ -378,7 +379,7 @@ TEST_F(FileFuncs, FreeSpaceIsCheckedBeforeWriting)
             CopyOneFile(P(S("src.bin")), P(S("x.bin")));
             ADD_FAILURE() << "no EDriveNotExist";
         } catch (const EDriveNotExist& e) {
-            EXPECT_EQ(e.Message(), P(S("x.bin")));
+            EXPECT_EQ(e.Message(), S("Папка не найдена или недоступна: ") + tmp.path());
         }
     }
 }
@@ -420,7 +421,8 @@ TEST_F(FileFuncs, OpenAndCreateFailures)
         CopyOneFile(P(S("s")), P(S("no/such/dir/t")));
         ADD_FAILURE() << "no EFOpenError";
     } catch (const EFOpenError& e) {
-        EXPECT_TRUE(e.Message().startsWith(S("Cannot create file \"") + P(S("no/such/dir/t")))) << e.what();
+        EXPECT_EQ(
+            e.Message(), S("Не удается записать файл \"%1\": файл или папка не найдены").arg(P(S("no/such/dir/t"))));
     }
     EXPECT_EQ(Names(tmp.path()), QStringList({S("s")}));
 }
@@ -477,7 +479,7 @@ TEST_F(FileFuncs, MoveWithinOneFileSystem)
         MoveOneFile(P(S("a")), P(S("c")));
         ADD_FAILURE() << "no EFCantMove";
     } catch (const EFCantMove& e) {
-        EXPECT_EQ(e.Message(), S("Cannot move file ") + P(S("a")));
+        EXPECT_EQ(e.Message(), S("Не удается перенести файл ") + P(S("a")));
     }
 }
 

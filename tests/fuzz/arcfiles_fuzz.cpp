@@ -63,7 +63,8 @@ void Journal(const QString& folder, const QByteArray& bytes)
         // A name it cannot delete or move in (a folder): the journal stays
         // for the next start, and the message says which.
         finished = false;
-        FuzzCheck(e.Message().startsWith(QStringLiteral("Cannot ")), "a swap that cannot go on says why", e.Message());
+        FuzzCheck(
+            e.Message().startsWith(QStringLiteral("Не удается ")), "a swap that cannot go on says why", e.Message());
         FuzzCheck(QFileInfo::exists(data + RestoreJournalName()), "an unfinished swap keeps its journal");
     }
     FuzzCheck(FuzzReadFile(outside, false) == "outside", "no file outside the data folder is touched");

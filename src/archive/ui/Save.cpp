@@ -413,9 +413,9 @@ void TFormSave::AskReserveFirst()
         {Variant(3), Variant(QStringLiteral("Выполнить резервное копирование данных")),
             Variant(QStringLiteral("Продолжить без резервного копирования")),
             Variant(QStringLiteral("Прекратить операцию"))});
-    if (answer == 1)
-        DoReserveSave();
-    else if (answer != 2)
+    // An operation that asked for a copy never runs without it: a copy
+    // declined, stopped or failed stops the operation too.
+    if ((answer == 1 && !DoReserveSave()) || (answer != 1 && answer != 2))
         Abort();
 }
 

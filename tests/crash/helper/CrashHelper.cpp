@@ -109,8 +109,9 @@ void StartUp(const QString& programFolder, bool openDataBase)
     DNList()->GenerateConstDops();
 }
 
-// The archive folder as the next save or restore finds it, once it has
-// finished a swap cut short: its files, tables, service files' contents.
+// The archive or reserve folder as the next save or restore there finds
+// it, once it has finished a swap cut short: its files, tables, service
+// files' contents.
 QString DumpArchiveFolder(const QString& folder)
 {
     if (!QFileInfo(folder).isDir())
@@ -165,6 +166,7 @@ int main(int argc, char** argv)
             out.write(
                 (DumpDataFolder(GetDataPath()) + QStringLiteral("workdate %1\n").arg(DtoS(Cfg.Workdate))).toUtf8());
             out.write(DumpArchiveFolder(args[2] + QStringLiteral("ARC/")).toUtf8());
+            out.write(DumpArchiveFolder(args[2] + QStringLiteral("RESERV/")).toUtf8());
             out.close();
             // What the start would tell the clerk of an interrupted operation.
             std::printf("report %s\n", qPrintable(InterruptedOperationReport().replace(QStringLiteral("\r\n"), "; ")));

@@ -247,6 +247,48 @@ void SaveArchive()
         throw EAppException(QStringLiteral("the archive was not saved"));
 }
 
+// ---------------------------------------------------------------- reserve copy and its restore
+
+// The archive's object with the reserve folder "RESERV/" of the program folder.
+TSaveRestObject& ReserveObject()
+{
+    TSaveRestObject& o = ArchiveObject();
+    o.ReservPath = ProgramFolder() + QStringLiteral("RESERV");
+    return o;
+}
+
+void MakeReserveCopy()
+{
+    if (!ReserveObject().ReserveSave())
+        throw EAppException(QStringLiteral("the reserve copy was not made"));
+}
+
+// A reserve copy of employees and a March date; afterwards the data base
+// changes as for the archive, so a new copy or a restore changes tables and
+// INI alike.
+void SetUpReserve()
+{
+    Cfg.Workdate = EncodeDate(2024, 3, 31);
+    SaveSettings();
+    for (qint32 tabn = 1; tabn <= 5; ++tabn)
+        AppendRecordValues(DM()->SR, tabn, {"FIO"}, {Variant(QStringLiteral("Работник %1").arg(tabn))});
+    AppendDepartment();
+    QDir().mkpath(ProgramFolder() + QStringLiteral("RESERV"));
+    MakeReserveCopy();
+    AppendDepartment();
+    AppendRecordValues(DM()->SR, 6, {"FIO"}, {Variant(QStringLiteral("Работник 6"))});
+    DM()->SR.First();
+    DM()->SR.Delete();
+    Cfg.Workdate = EncodeDate(2024, 4, 30);
+    SaveSettings();
+}
+
+void RestoreReserveCopy()
+{
+    if (!ReserveObject().ReserveRestore())
+        throw EAppException(QStringLiteral("the reserve copy was not restored"));
+}
+
 // ---------------------------------------------------------------- the pay calculation of a department
 
 constexpr qint32 kCalcPodr = 3;
@@ -289,6 +331,35 @@ void CalculateDepartment()
     if (result.Calculated != 4 || !result.Errors.isEmpty())
         throw EAppException(
             QStringLiteral("the department was not calculated: ") + result.Errors.join(QLatin1Char(' ')));
+}
+
+// ---------------------------------------------------------------- compression
+
+// Employees in SR as an older program made it, its dates in DateTime
+// fields: the start takes it as it is, the compression makes it anew by
+// the catalogue, so the layout shows which tables a start found.
+void SetUpCompression()
+{
+    SetUpDepartment();
+    DestroyDataModule();
+    const TTableStructures& catalogue = TableStructures();
+    TableDef def = catalogue[catalogue.NumberOf(QStringLiteral("SR"))].Definition();
+    for (FieldDef& field : def.fields)
+        if (field.type == FieldType::Date)
+            field.type = FieldType::DateTime;
+    Tables::Delete(def.name);
+    Tables::Create(def);
+    Cursor sr(def.name);
+    sr.Open();
+    for (qint32 tabn = 1; tabn <= 4; ++tabn)
+        AppendRecordValues(sr, tabn, {"FIO", "PODR", "DATERAS"},
+            {Variant(QStringLiteral("Работник %1").arg(tabn)), Variant(3), Variant::FromDate(EncodeDate(2024, 3, 31))});
+}
+
+void CompressTables()
+{
+    if (!ArchiveObject().Compress())
+        throw EAppException(QStringLiteral("the tables were not compressed"));
 }
 
 // ---------------------------------------------------------------- the import of the predecessor's data
@@ -337,6 +408,9 @@ const QList<CrashOperation>& CrashOperations()
         {"ArchiveSave", false, SetUpArchive, SaveArchive},
         {"DepartmentCalculation", false, SetUpDepartment, CalculateDepartment},
         {"Import", false, SetUpImport, ImportOldData},
+        {"ReserveRestore", false, SetUpReserve, RestoreReserveCopy},
+        {"ReserveSave", false, SetUpReserve, MakeReserveCopy},
+        {"Compression", false, SetUpCompression, CompressTables},
     };
     return operations;
 }
