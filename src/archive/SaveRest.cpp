@@ -19,6 +19,7 @@
 #include "foundation/IniFiles.h"
 #include "foundation/Messages.h"
 #include "foundation/Progress.h"
+#include "foundation/StrFuncs.h"
 #include "platform/Clock.h"
 #include "platform/Codec.h"
 #include "platform/Disk.h"
@@ -100,18 +101,6 @@ QString CopyErrorText(const QString& source, const QString& target, const QStrin
 {
     return QStringLiteral("Ошибка копирования файла\r\n") + EscapeBars(source) + QStringLiteral("  в\r\n")
         + EscapeBars(target) + (reason.isEmpty() ? QString() : QStringLiteral("\r\nПричина: ") + EscapeBars(reason));
-}
-
-// "1 запись", "2 записи", "5 записей", "11 записей", "21 запись".
-QString PluralRu(qint64 n, const QString& one, const QString& few, const QString& many)
-{
-    const qint64 tens = n % 100;
-    const qint64 units = n % 10;
-    if (tens >= 11 && tens <= 14)
-        return many;
-    if (units == 1)
-        return one;
-    return units >= 2 && units <= 4 ? few : many;
 }
 
 void ShowCopyError(const QString& source, const QString& target, const QString& reason = QString())
