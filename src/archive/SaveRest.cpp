@@ -763,14 +763,14 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
     return true;
 }
 
-bool TSaveRestObject::FinishArchiveSwap(const QString& folder)
+bool TSaveRestObject::FinishArchiveSwap(const QString& folder, const QString& what)
 {
     // With no journal and no staging folder there the recovery does nothing.
     try {
         RecoverRestore(folder);
     } catch (const Exception& e) {
-        ShowError(QStringLiteral("Не закончена замена архива|") + EscapeBars(folder) + QStringLiteral("\r\n")
-            + EscapeBars(e.Message()));
+        ShowError(QStringLiteral("Не закончена замена ") + what + QStringLiteral("|") + EscapeBars(folder)
+            + QStringLiteral("\r\n") + EscapeBars(e.Message()));
         return false;
     }
     return true;
@@ -1092,7 +1092,7 @@ bool TSaveRestObject::DoReserveSave()
     // The new copy is written whole beside the old one and swapped in under
     // a journal, as the archive is: a failure, a stop or a crash leaves the
     // old copy, never none.
-    if (!FinishArchiveSwap(reserv))
+    if (!FinishArchiveSwap(reserv, QStringLiteral("резервной копии")))
         return false;
     DataIni().UpdateFile();
     QStringList files = ExtraFiles;
@@ -1185,7 +1185,7 @@ bool TSaveRestObject::DoReserveRestore()
 {
     const QString reserv = ReservFolderPath();
     // A reserve copy cut short in its swap is finished before it is read.
-    if (!FinishArchiveSwap(reserv))
+    if (!FinishArchiveSwap(reserv, QStringLiteral("резервной копии")))
         return false;
     if (!QFileInfo::exists(reserv + ArcIncName())) {
         ShowError(kServiceFileMissing + EscapeBars(reserv + ArcIncName()));
