@@ -19,6 +19,7 @@
 #include "foundation/IniFiles.h"
 #include "foundation/Messages.h"
 #include "foundation/Progress.h"
+#include "foundation/StrFuncs.h"
 #include "platform/Clock.h"
 #include "platform/Codec.h"
 #include "platform/Disk.h"
@@ -100,18 +101,6 @@ QString CopyErrorText(const QString& source, const QString& target, const QStrin
 {
     return QStringLiteral("Ошибка копирования файла\r\n") + EscapeBars(source) + QStringLiteral("  в\r\n")
         + EscapeBars(target) + (reason.isEmpty() ? QString() : QStringLiteral("\r\nПричина: ") + EscapeBars(reason));
-}
-
-// "1 запись", "2 записи", "5 записей", "11 записей", "21 запись".
-QString PluralRu(qint64 n, const QString& one, const QString& few, const QString& many)
-{
-    const qint64 tens = n % 100;
-    const qint64 units = n % 10;
-    if (tens >= 11 && tens <= 14)
-        return many;
-    if (units == 1)
-        return one;
-    return units >= 2 && units <= 4 ? few : many;
 }
 
 void ShowCopyError(const QString& source, const QString& target, const QString& reason = QString())
@@ -774,14 +763,14 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
     return true;
 }
 
-bool TSaveRestObject::FinishArchiveSwap(const QString& folder)
+bool TSaveRestObject::FinishArchiveSwap(const QString& folder, const QString& what)
 {
     // With no journal and no staging folder there the recovery does nothing.
     try {
         RecoverRestore(folder);
     } catch (const Exception& e) {
-        ShowError(QStringLiteral("Не закончена замена архива|") + EscapeBars(folder) + QStringLiteral("\r\n")
-            + EscapeBars(e.Message()));
+        ShowError(QStringLiteral("Не закончена замена ") + what + QStringLiteral("|") + EscapeBars(folder)
+            + QStringLiteral("\r\n") + EscapeBars(e.Message()));
         return false;
     }
     return true;
@@ -1103,7 +1092,7 @@ bool TSaveRestObject::DoReserveSave()
     // The new copy is written whole beside the old one and swapped in under
     // a journal, as the archive is: a failure, a stop or a crash leaves the
     // old copy, never none.
-    if (!FinishArchiveSwap(reserv))
+    if (!FinishArchiveSwap(reserv, QStringLiteral("резервной копии")))
         return false;
     DataIni().UpdateFile();
     QStringList files = ExtraFiles;
@@ -1196,7 +1185,7 @@ bool TSaveRestObject::DoReserveRestore()
 {
     const QString reserv = ReservFolderPath();
     // A reserve copy cut short in its swap is finished before it is read.
-    if (!FinishArchiveSwap(reserv))
+    if (!FinishArchiveSwap(reserv, QStringLiteral("резервной копии")))
         return false;
     if (!QFileInfo::exists(reserv + ArcIncName())) {
         ShowError(kServiceFileMissing + EscapeBars(reserv + ArcIncName()));

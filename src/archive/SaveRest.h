@@ -131,9 +131,9 @@ private:
         const QString& program, const QString& params, const QString& startDir, const QString& unpacked = QString());
     void CopyTable(int number, const QString& folder, bool showRecords);
     bool CopyToDestination(const QStringList& files, bool floppy);
-    // Finishes (or discards) the swap of a save cut short in the archive
-    // folder; false, after a message, when it cannot.
-    bool FinishArchiveSwap(const QString& folder);
+    // Finishes (or discards) the swap of a save cut short in the archive or
+    // reserve folder; false, after a message naming `what`, when it cannot.
+    bool FinishArchiveSwap(const QString& folder, const QString& what = QStringLiteral("архива"));
     // Stages the files and the indexes beside the data and swaps them in.
     // A failure or a stop (unless refused) before the swap says so and
     // aborts with the data untouched.
