@@ -8,6 +8,7 @@
 #include "data/Rights.h"
 #include "foundation/ui/edits/DateEdit.h"
 #include "foundation/ui/grids/DBGrid.h"
+#include "platform/SysUtils.h"
 #include "support/CalcBuilders.h"
 #include "support/ModalScript.h"
 #include "support/ScriptedMessages.h"
@@ -120,6 +121,37 @@ TEST_F(SprPxTest, TheFirstTableGetsTheDefaultsAndTheSecondCopiesTheFirst)
     EXPECT_EQ(DM()->tbaPN[QStringLiteral("NUM")].AsInteger(), tables[1].num) << "the new table is current";
     EXPECT_EQ(form.LineGrid()->Model()->rowCount(), 3);
     SaveScreenshot(&form, QStringLiteral("calc_ui_spr_px"));
+}
+
+// A new table copies the last one's tax year moved by whole years to the
+// year that holds its start.
+TEST_F(SprPxTest, ANewTableTakesTheTaxYearOfItsStart)
+{
+    const struct {
+        int firstMonth; // of the copied tax year 2024
+        TDateTime start;
+        const char* year;
+    } cases[] = {{1, EncodeDate(2027, 1, 1), "01.01.2027-31.12.2027"}, {1, kJul2024, "01.01.2024-31.12.2024"},
+        {1, EncodeDate(2023, 3, 15), "01.01.2023-31.12.2023"}, {4, EncodeDate(2026, 2, 1), "01.04.2025-31.03.2026"}};
+    for (int tip = 1; const auto& c : cases) {
+        AddTaxType(tip, QStringLiteral("Тип"));
+        const TDateTime yearBeg = EncodeDate(2024, c.firstMonth, 1);
+        AddTaxTable(tip,
+            {.DateBeg = EncodeDate(2020, 1, 1),
+                .FYear = true,
+                .YearBeg = yearBeg,
+                .YearEnd = IncMonth(yearBeg, 12) - 1,
+                .Lines = {}});
+        ScriptedMessages msgs;
+        msgs.Expect(MsgKind::Input).Enter(Variant::FromDate(c.start));
+        TFormSprPx form;
+        form.show();
+        form.SelectTip(tip);
+        form.AddTable();
+        const QList<Variant> params = Tables(tip++).value(1).params;
+        ASSERT_EQ(params.size(), 8);
+        EXPECT_EQ(DateToStr(params[1].AsDate()) + "-" + DateToStr(params[2].AsDate()), QString::fromLatin1(c.year));
+    }
 }
 
 TEST_F(SprPxTest, ATypeUsedByACardCannotBeDeleted)
