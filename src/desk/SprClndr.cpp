@@ -530,8 +530,6 @@ void TFormSprClndr::AddTable()
     if (form.ShowModal() != mrOk)
         return;
     const TDateTime beg = FromQDate(form.deBeg->date());
-    if (tip_->FindTable(beg) && tip_->FindTable(beg)->DateBeg == beg)
-        ErrorAbort(Format(QStringLiteral("Календарь №%d уже имеет таблицу от \"%s\""), tipNum_, DateToStr(beg)));
     tip_->AddTable(beg, FromQDate(form.deEnd->date()), 10);
     tip_->Save();
     tableDate_ = beg;
