@@ -301,6 +301,7 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name)
             column->width_ = size;
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    InstallListKeys();
     UpdateRowHeight();
     ApplyOptions();
 }
