@@ -303,6 +303,12 @@ T_C_Table* T_CalendarTip::AddTable(TDateTime dateBeg, TDateTime dateEnd, int n)
     if (Find([dateBeg](T_C_Table* t) { return t->DateBeg == dateBeg; }) != nullptr)
         throw EAppException(
             Format(QStringLiteral("Календарь №%d уже имеет таблицу от \"%s\""), Number, DateToStr(dateBeg)));
+    // The calculation takes the first table that holds a date: periods must not overlap.
+    if (const T_C_Table* other = Find([&](T_C_Table* t) { return t->DateBeg <= dateEnd && dateBeg <= t->DateEnd; })) {
+        throw EAppException(Format(QStringLiteral("Период пересекается с таблицей календаря|Календарь №%d уже имеет "
+                                                  "таблицу с %s по %s; таблица с %s по %s не добавлена"),
+            Number, DateToStr(other->DateBeg), DateToStr(other->DateEnd), DateToStr(dateBeg), DateToStr(dateEnd)));
+    }
     if (Kind == ckWeekly || n <= 0)
         n = 7;
     const double days = Kind == ckMonthly ? kMonthlyWorkDays : (n >= 7 ? n - 2 : n - 1);

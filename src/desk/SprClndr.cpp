@@ -338,10 +338,12 @@ void TFormSprClndr::SetEditMode(bool on)
 {
     editMode_ = on;
     TGridOptions options = dgTable->Options();
+    // While the cells are edited Tab goes on to the next cell (typing after
+    // it would otherwise land in the control after the grid).
     if (on)
-        options = options.Without(goRowSelect).With(goEditing).With(goAlwaysShowEditor);
+        options = options.Without(goRowSelect).With(goEditing).With(goAlwaysShowEditor).With(goTabs);
     else
-        options = options.With(goRowSelect).Without(goEditing).Without(goAlwaysShowEditor);
+        options = options.With(goRowSelect).Without(goEditing).Without(goAlwaysShowEditor).Without(goTabs);
     dgTable->SetOptions(options);
     btTblChange->setChecked(on);
     dgTable->InvalidateGrid();
@@ -530,8 +532,6 @@ void TFormSprClndr::AddTable()
     if (form.ShowModal() != mrOk)
         return;
     const TDateTime beg = FromQDate(form.deBeg->date());
-    if (tip_->FindTable(beg) && tip_->FindTable(beg)->DateBeg == beg)
-        ErrorAbort(Format(QStringLiteral("Календарь №%d уже имеет таблицу от \"%s\""), tipNum_, DateToStr(beg)));
     tip_->AddTable(beg, FromQDate(form.deEnd->date()), 10);
     tip_->Save();
     tableDate_ = beg;

@@ -119,7 +119,11 @@ void TFormSprCode::Add()
 {
     RequireOperation(def_.opEdit);
     LeaveEditMode();
-    AppendNextNumber(Table());
+    // The book keeps the order the clerk sees it in (by name on its first
+    // opening); the number is the next one whatever the order.
+    const int number = GetNextNumber(Table());
+    Table().Append();
+    Table().FieldByName(QStringLiteral("NUM")).SetInteger(number);
     appended_ = true;
     appendedValues_ = RowValues(Table());
     SetEditMode(true);

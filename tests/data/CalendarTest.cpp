@@ -8,6 +8,7 @@
 #include "db/Cursor.h"
 #include "foundation/TaggedStream.h"
 #include "platform/Exceptions.h"
+#include "platform/SysUtils.h"
 #include "support/Checks.h"
 #include "support/DataFolderFixture.h"
 #include "support/ScriptedMessages.h"
@@ -228,16 +229,23 @@ TEST_F(CalendarTest, NewTablesGetTheDefaultLinesOfTheirKind)
         QStringLiteral("Неизвестный тип календаря"));
 }
 
-TEST_F(CalendarTest, ASecondTableOnTheSameFirstDayIsRefused)
+TEST_F(CalendarTest, APeriodOverlappingAnotherTableIsRefused)
 {
     T_CalendarTip* tip = MainOf2024();
     EXPECT_EQ(MessageOf<EAppException>([&] { tip->AddTable(D(2024, 1, 1), D(2024, 6, 30), 10); }),
         QStringLiteral("Календарь №0 уже имеет таблицу от \"01.01.2024\""));
+    for (const auto& [beg, end] :
+        {std::pair{D(2024, 6, 1), D(2025, 5, 31)}, {D(2023, 7, 1), D(2024, 1, 1)}, {D(2023, 1, 1), D(2025, 12, 31)}})
+        EXPECT_EQ(MessageOf<EAppException>([&] { tip->AddTable(beg, end, 10); }),
+            QStringLiteral("Период пересекается с таблицей календаря|Календарь №0 уже имеет таблицу с 01.01.2024 по "
+                           "31.12.2024; таблица с %1 по %2 не добавлена")
+                .arg(DateToStr(beg), DateToStr(end)));
     EXPECT_EQ(tip->Count(), 1);
+    tip->AddTable(D(2023, 1, 1), D(2023, 12, 31), 10);
     tip->AddTable(D(2025, 1, 1), D(2025, 12, 31), 10);
     tip->Save();
     T_CalendarList fresh;
-    ASSERT_EQ(fresh.FindTip(0)->Count(), 2);
+    ASSERT_EQ(fresh.FindTip(0)->Count(), 3);
     EXPECT_EQ(fresh.FindTable(0, D(2025, 7, 1))->DateBeg, D(2025, 1, 1));
 }
 

@@ -116,6 +116,29 @@ TEST_F(SprClndrTest, EditedCellsAreSavedOrDiscardedOnLeavingEditMode)
     EXPECT_DOUBLE_EQ(Stored(fresh, 0)->DayLength(), 8.5);
 }
 
+// In edit mode Tab moves from cell to cell, keeping what was typed in each.
+TEST_F(SprClndrTest, TabMovesToTheNextCellAndKeepsTheTyping)
+{
+    ScriptedMessages msgs;
+    TFormSprClndr form;
+    ASSERT_TRUE(ShowActive(&form));
+    form.btTblChange->click();
+    TypeInto(form, 1, 1, QStringLiteral("20"));
+    for (const QString& value : {QStringLiteral("160"), QStringLiteral("8")}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        Type(value);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(form.dgTable->Col(), 1);
+    EXPECT_EQ(form.dgTable->Row(), 2) << "after the row's last cell the next row's first";
+    msgs.Expect(MsgKind::Choice).Press(QStringLiteral("Сохранить"));
+    form.btTblChange->click();
+    T_CalendarList fresh;
+    EXPECT_DOUBLE_EQ(Stored(fresh, 0)->WorkDays(), 20);
+    EXPECT_DOUBLE_EQ(Stored(fresh, 0)->WorkHours(), 160);
+    EXPECT_DOUBLE_EQ(Stored(fresh, 0)->DayLength(), 8);
+}
+
 TEST_F(SprClndrTest, AUsedCalendarAndTheOnlyTableAreNotDeleted)
 {
     AppendRecordValues(DM()->SR, 17, {"CALENDAR"}, {Variant(0)});

@@ -216,7 +216,9 @@ TEST_F(DBGridTest, ANameTypedInANewRowIsPostedWhenTheClerkLeavesTheRow)
     EXPECT_EQ(msgs.Log().size(), 0);
 }
 
-TEST_F(DBGridTest, InsertPutsTheNewRowBeforeTheCurrentOneAndItSortsIntoPlaceWhenPosted)
+// A posted row stays where it was typed while the clerk is in the grid; the
+// rows sort when he leaves it.
+TEST_F(DBGridTest, InsertPutsTheNewRowBeforeTheCurrentOneAndItSortsIntoPlaceWhenTheGridIsLeft)
 {
     ScriptedMessages msgs;
     PostGrid(3);
@@ -230,9 +232,36 @@ TEST_F(DBGridTest, InsertPutsTheNewRowBeforeTheCurrentOneAndItSortsIntoPlaceWhen
     Type(QStringLiteral("Кассир"));
     Press(Qt::Key_Down); // leaves the row: posted, then the row below
     EXPECT_EQ(ReadNames("POST").at(10), QStringLiteral("Кассир"));
-    EXPECT_EQ(Cell(3, 0), QStringLiteral("10")) << "the new row takes its place in the index order";
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("10")) << "the posted row stays where it was typed";
     EXPECT_EQ((*post)[QStringLiteral("NUM")].AsInteger(), 2) << "the row that was below the new one";
+    EXPECT_EQ(grid->currentIndex().row(), 2);
+    other->setFocus();
+    EXPECT_EQ(Cell(3, 0), QStringLiteral("10")) << "the new row takes its place in the index order";
     EXPECT_EQ(grid->currentIndex().row(), 1);
+}
+
+// Tab walks the cells row by row, typed or not, and never round from the
+// last cell to the top (nor Shift+Tab from the first to the bottom).
+TEST_F(DBGridTest, TabWalksTheRowsAndStopsAtTheEnds)
+{
+    ScriptedMessages msgs;
+    PostGrid(3);
+    const struct {
+        QPoint from; // (column, row)
+        const char* typed;
+        Qt::Key key;
+        QPoint to;
+    } cases[]
+        = {{{0, 0}, "", Qt::Key_Tab, {1, 0}}, {{1, 1}, "Z", Qt::Key_Tab, {0, 2}}, {{0, 1}, "", Qt::Key_Backtab, {1, 0}},
+            {{0, 0}, "", Qt::Key_Backtab, {0, 0}}, {{1, 2}, "", Qt::Key_Tab, {1, 2}}};
+    for (const auto& c : cases) {
+        grid->setCurrentIndex(grid->Model()->index(c.from.y(), c.from.x()));
+        Type(QString::fromLatin1(c.typed));
+        Press(c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(QPoint(grid->currentIndex().column(), grid->currentIndex().row()), c.to) << c.from.x() << c.from.y();
+    }
+    EXPECT_EQ(grid->Model()->rowCount(), 3);
+    EXPECT_EQ(ReadNames("POST").at(2), QStringLiteral("Z"));
 }
 
 TEST_F(DBGridTest, EscFirstDiscardsTheTypedTextThenTheNewRow)

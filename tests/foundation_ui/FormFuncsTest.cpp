@@ -305,6 +305,31 @@ TEST(ListViewTest, LastColumnFillsAndAnIndexBeyondDoesNothing)
     EXPECT_EQ(list.columnWidth(0), 80);
 }
 
+// Home and End reach the first and the last row of a list of rows, and the
+// row's first and last cell in a grid of cells that can be edited.
+TEST(ListKeysTest, HomeAndEndReachTheEndsOfEveryList)
+{
+    InstallListKeys();
+    const struct {
+        const char* name;
+        int columns;
+        bool rows, editable;
+        QPoint afterHome, afterEnd; // (column, row) from cell (1, 2) of 5 rows
+    } cases[] = {{"rows", 3, true, true, {1, 0}, {1, 4}}, {"one column", 1, false, true, {0, 0}, {0, 4}},
+        {"cells", 3, false, true, {0, 2}, {2, 2}}, {"cells read only", 3, false, false, {1, 0}, {1, 4}}};
+    for (const auto& c : cases) {
+        QTableWidget list(5, c.columns);
+        list.setSelectionBehavior(c.rows ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+        list.setEditTriggers(c.editable ? list.editTriggers() : QAbstractItemView::NoEditTriggers);
+        list.show();
+        for (const auto& [key, expected] : {std::pair{Qt::Key_Home, c.afterHome}, std::pair{Qt::Key_End, c.afterEnd}}) {
+            list.setCurrentCell(2, std::min(1, c.columns - 1));
+            QTest::keyClick(&list, key);
+            EXPECT_EQ(QPoint(list.currentColumn(), list.currentRow()), expected) << c.name << " " << key;
+        }
+    }
+}
+
 TEST(GeometryTest, FitWidthToAReference)
 {
     QWidget parent;

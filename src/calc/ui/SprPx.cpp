@@ -76,6 +76,23 @@ void DeleteTables(qint32 tip, qint32 num)
     }
 }
 
+// A copied tax year moved by whole years to the one that holds the new
+// table's start: a table from January must not carry the last year's totals.
+void MoveTaxYear(QList<Variant>& params, TDateTime start)
+{
+    const TDateTime beg = params[1].AsDate();
+    const TDateTime end = params[2].AsDate();
+    if (beg < 1 || end < beg || (beg <= start && start <= end))
+        return;
+    int years = 0;
+    while (IncMonth(end, 12 * years) < start)
+        ++years;
+    while (IncMonth(beg, 12 * years) > start)
+        --years;
+    params[1] = Variant::FromDate(IncMonth(beg, 12 * years));
+    params[2] = Variant::FromDate(IncMonth(end, 12 * years));
+}
+
 void RefreshTaxCursors()
 {
     for (Cursor* c : {&DM()->tbaPNT, &DM()->tbaPN, &DM()->tbaPNL})
@@ -475,6 +492,7 @@ void TFormSprPx::AddTable()
             for (const QString& f : kParamFields)
                 params << last[f].AsVariant();
             lines = ReadLines(last[QStringLiteral("NUM")].AsInteger());
+            MoveTaxYear(params, date);
         }
     }
     if (params.isEmpty()) {

@@ -26,7 +26,11 @@ void RequestProgramExit(int code)
 
 // ---------------------------------------------------------------- TForm
 
-TForm::TForm(QWidget* parent, const QString& name) : QDialog(parent) { setObjectName(name); }
+TForm::TForm(QWidget* parent, const QString& name) : QDialog(parent)
+{
+    setObjectName(name);
+    InstallListKeys();
+}
 
 TForm::~TForm()
 {

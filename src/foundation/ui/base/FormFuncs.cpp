@@ -15,6 +15,7 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -586,6 +587,73 @@ private:
 } // namespace
 
 void ShowCurrentRowOnFocus(QAbstractItemView* view) { view->installEventFilter(new CurrentRowOnFocus(view)); }
+
+namespace {
+
+// Qt's table view takes Home and End along the row's cells, which in a list
+// of whole rows, of one column or of cells that cannot be edited says nothing.
+class ListKeys final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Home && key->key() != Qt::Key_End)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* view = qobject_cast<QTableView*>(watched);
+        if (!view || !view->isEnabled() || !view->model() || !view->selectionModel() || !RowsAreItems(view))
+            return false;
+        const QAbstractItemModel* model = view->model();
+        const int rows = model->rowCount(view->rootIndex());
+        const bool home = key->key() == Qt::Key_Home;
+        for (int i = 0; i < rows; ++i) {
+            const int row = home ? i : rows - 1 - i;
+            if (view->isRowHidden(row))
+                continue;
+            const QModelIndex current = view->currentIndex();
+            const QModelIndex target = model->index(row, current.isValid() ? current.column() : 0, view->rootIndex());
+            view->setCurrentIndex(target);
+            view->scrollTo(target);
+            break;
+        }
+        return true;
+    }
+
+private:
+    static bool RowsAreItems(const QTableView* view)
+    {
+        if (view->selectionBehavior() == QAbstractItemView::SelectRows
+            || view->editTriggers() == QAbstractItemView::NoEditTriggers)
+            return true;
+        const QAbstractItemModel* model = view->model();
+        const int row = std::max(view->currentIndex().row(), 0);
+        int shown = 0;
+        bool editable = false;
+        for (int c = 0; c < model->columnCount(view->rootIndex()); ++c) {
+            if (view->isColumnHidden(c))
+                continue;
+            ++shown;
+            editable = editable || (model->flags(model->index(row, c, view->rootIndex())) & Qt::ItemIsEditable);
+        }
+        return shown == 1 || !editable;
+    }
+};
+
+} // namespace
+
+void InstallListKeys()
+{
+    static QPointer<ListKeys> keys;
+    if (keys || !qApp)
+        return;
+    keys = new ListKeys(qApp);
+    qApp->installEventFilter(keys);
+}
 
 int RegisterObject(QObject* object)
 {

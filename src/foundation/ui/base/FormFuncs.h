@@ -144,6 +144,11 @@ QChar MnemonicOf(const QString& caption);
 // A list that takes the focus by key shows its current row selected: the
 // first row when it has none.
 void ShowCurrentRowOnFocus(QAbstractItemView* view);
+// From now on Home and End go to the first and the last row in every list
+// whose rows are its items (whole-row selection, one column, or cells that
+// cannot be edited); in a grid of cells being edited they keep going to the
+// row's first and last cell. Every window installs it (once for the program).
+void InstallListKeys();
 
 // The program's registered objects (forms register themselves), each once.
 int RegisterObject(QObject* object);

@@ -301,6 +301,7 @@ TDBGrid::TDBGrid(QWidget* parent, const QString& name)
             column->width_ = size;
     });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { FocusChanged(old, now); });
+    InstallListKeys();
     UpdateRowHeight();
     ApplyOptions();
 }
@@ -357,6 +358,7 @@ void TDBGrid::ApplyOptions()
     if (!editable && editor_ && !PostEditor())
         CloseEditorDiscarding();
     model_->SetEditable(editable);
+    HoldOrderWhileTyping();
     KeepSelectionOnCurrent();
 }
 
@@ -588,7 +590,11 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
         if (!c || !c->Active())
             return;
         const QModelIndex current = currentIndex();
-        if (key == Qt::Key_Insert && mods == Qt::NoModifier && CanModify()) {
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && (mods & ~Qt::ShiftModifier) == Qt::NoModifier
+            && tabKeyNavigation() && current.isValid()) {
+            handled = true;
+            TabMove(key == Qt::Key_Tab && mods == Qt::NoModifier);
+        } else if (key == Qt::Key_Insert && mods == Qt::NoModifier && CanModify()) {
             handled = true;
             InsertRecord();
         } else if (key == Qt::Key_Delete && mods == Qt::ControlModifier && CanModify()) {
@@ -618,6 +624,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event)
             } else if (CanModify()) {
                 handled = true;
                 AppendRecord();
+                SetSelectedIndex(0); // a new line is typed from its first cell
             }
         }
     });
@@ -664,17 +671,29 @@ void TDBGrid::focusInEvent(QFocusEvent* event)
     KeepSelectionOnCurrent();
 }
 
+void TDBGrid::HoldOrderWhileTyping()
+{
+    // Rows posted while the clerk types stay where they are; the grid sorts
+    // again when he leaves it or it stops editing (the window saves).
+    const bool hold = model_->Editable() && (hasFocus() || isAncestorOf(QApplication::focusWidget()));
+    RunGuarded([&] { model_->HoldOrder(hold); });
+}
+
 void TDBGrid::FocusChanged(QWidget* old, QWidget* now)
 {
-    if (!options_.Contains(dgCancelOnExit) || !old || !now || now->window() != window())
+    const auto inside = [this](QWidget* w) { return w && (w == this || isAncestorOf(w)); };
+    if (inside(now) && !inside(old)) {
+        HoldOrderWhileTyping();
         return;
-    const auto inside = [this](QWidget* w) { return w == this || isAncestorOf(w); };
-    if (!inside(old) || inside(now))
+    }
+    if (!old || !now || now->window() != window() || !inside(old) || inside(now))
         return;
     // Leaving the grid drops a new row the clerk did not fill.
     Cursor* c = DataSet();
-    if (c && c->Active() && c->State() == CursorState::Insert && !c->Modified())
+    if (options_.Contains(dgCancelOnExit) && c && c->Active() && c->State() == CursorState::Insert && !c->Modified())
         RunGuarded([c] { c->Cancel(); });
+    if (!editor_) // an editor still open holds a refused text the clerk comes back to
+        RunGuarded([this] { model_->HoldOrder(false); });
 }
 
 void TDBGrid::changeEvent(QEvent* event)
@@ -791,17 +810,36 @@ bool TDBGrid::EditorKey(TDBGridInplaceEdit* editor, QKeyEvent* event)
             return true;
         }
         closeEditor(editor, QAbstractItemDelegate::NoHint);
-        if (tabKeyNavigation()) {
-            const QModelIndex next = moveCursor(forward ? MoveNext : MovePrevious, Qt::NoModifier);
-            if (next.isValid())
-                setCurrentIndex(next);
-        } else {
+        if (tabKeyNavigation())
+            TabMove(forward);
+        else
             focusNextPrevChild(forward);
-        }
         return true;
     }
     default: return false;
     }
+}
+
+void TDBGrid::TabMove(bool forward)
+{
+    // Qt's table view goes round from the last cell to the very first one:
+    // a line typed at the end would be followed by typing over the top line.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return;
+    const int row = current.row();
+    const int column = current.column();
+    const int last = model_->columnCount() - 1;
+    if (forward && column < last) {
+        setCurrentIndex(model_->index(row, column + 1));
+    } else if (!forward && column > 0) {
+        setCurrentIndex(model_->index(row, column - 1));
+    } else if (forward && row < model_->rowCount() - 1) {
+        setCurrentIndex(model_->index(row + 1, 0));
+    } else if (!forward && row > 0) {
+        setCurrentIndex(model_->index(row - 1, last));
+    }
+    // The last cell stays: Down begins a new row.
 }
 
 bool TDBGrid::EditorFocusOut(TDBGridInplaceEdit* editor, QFocusEvent* event)

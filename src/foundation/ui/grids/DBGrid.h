@@ -158,6 +158,7 @@ private:
     bool CanEditCell(const QModelIndex& index) const;
     bool WindowHasDefaultButton() const;
     void FocusChanged(QWidget* old, QWidget* now);
+    void HoldOrderWhileTyping();
     // Editor events, from the delegate.
     void EditorOpened(TDBGridInplaceEdit* editor, const QModelIndex& index);
     void EditorClosed(TDBGridInplaceEdit* editor);
@@ -166,6 +167,9 @@ private:
     void CloseEditorDiscarding();
     // True when the grid took the key; otherwise the editor gets it.
     bool EditorKey(TDBGridInplaceEdit* editor, QKeyEvent* event);
+    // Tab: the next cell, after the row's last the next row's first; Shift+Tab
+    // back. Neither goes round past the last or the first cell.
+    void TabMove(bool forward);
     bool EditorFocusOut(TDBGridInplaceEdit* editor, QFocusEvent* event);
 
     TDBGridModel* model_;

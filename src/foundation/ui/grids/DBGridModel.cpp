@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -341,9 +342,13 @@ void TDBGridModel::CursorChanged(Cursor&, CursorChange change)
 
 void TDBGridModel::HandleChange(CursorChange change)
 {
+    // A post sends its DataSetChanged right after the state's change.
+    const bool afterPost = std::exchange(afterPost_, false);
     switch (change) {
     case CursorChange::Opened:
     case CursorChange::Closed:
+        held_ = false;
+        order_.clear();
         SyncReader();
         if (columns_.IsDefault())
             BuildDefaultColumns();
@@ -353,11 +358,17 @@ void TDBGridModel::HandleChange(CursorChange change)
         break;
     case CursorChange::Destroyed:
         cursor_ = nullptr;
+        held_ = false;
+        order_.clear();
         CloseReader();
         ResolveFields();
         ResetRows();
         break;
     case CursorChange::DataSetChanged:
+        // Only the clerk's own posts keep the held order; a range, an index,
+        // a filter or a refresh shows the rows in the cursor's order.
+        if (!afterPost)
+            order_.clear();
         SyncReader();
         ResetRows();
         break;
@@ -386,10 +397,17 @@ void TDBGridModel::HandleChange(CursorChange change)
             }
             SetCursorRow(insertAt_);
         } else if (!nowInserting && inserting_) {
+            if (held_ && cursor_->State() == CursorState::Browse && !cursor_->IsEmpty()) {
+                // Posted: the new row stays where it was typed.
+                const Bookmark posted = cursor_->GetBookmark();
+                if (std::find(order_.begin(), order_.end(), posted) == order_.end())
+                    order_.insert(order_.begin() + std::clamp(insertAt_, 0, int(order_.size())), posted);
+            }
             ResetRows(); // posted or dropped: the rows are read again
         } else {
             RowChanged(curRow_);
         }
+        afterPost_ = cursor_->State() == CursorState::Browse;
         break;
     }
     }
@@ -522,6 +540,62 @@ void TDBGridModel::SyncReader()
 
 // ---- rows
 
+void TDBGridModel::HoldOrder(bool on)
+{
+    if (on == held_)
+        return;
+    if (on) {
+        order_.clear();
+        if (!reader_ || !reader_->Active() || !cursor_ || !cursor_->Active() || count_ > kHoldRows)
+            return;
+        held_ = true;
+        MergeHeldOrder();
+        return;
+    }
+    // Read again only when the held order is not the cursor's.
+    std::vector<Bookmark> held;
+    held.swap(order_);
+    held_ = true;
+    MergeHeldOrder();
+    const bool same = held_ && held == order_;
+    held_ = false;
+    order_.clear();
+    if (!same)
+        ResetRows();
+}
+
+void TDBGridModel::MergeHeldOrder()
+{
+    std::vector<Bookmark> now;
+    try {
+        if (!reader_->IsEmpty())
+            for (reader_->First(); !reader_->Eof() && int(now.size()) <= kHoldRows; reader_->Next())
+                now.push_back(reader_->GetBookmark());
+    } catch (...) {
+        held_ = false;
+        order_.clear();
+        throw;
+    }
+    if (int(now.size()) > kHoldRows) {
+        held_ = false;
+        order_.clear();
+        return;
+    }
+    std::vector<Bookmark> sorted = now;
+    const auto less = [](const Bookmark& a, const Bookmark& b) { return a.rowid < b.rowid; };
+    std::sort(sorted.begin(), sorted.end(), less);
+    std::vector<Bookmark> kept;
+    for (const Bookmark& b : order_)
+        if (std::binary_search(sorted.begin(), sorted.end(), b, less))
+            kept.push_back(b);
+    std::vector<Bookmark> old = kept;
+    std::sort(old.begin(), old.end(), less);
+    for (const Bookmark& b : now)
+        if (!std::binary_search(old.begin(), old.end(), b, less))
+            kept.push_back(b);
+    order_ = std::move(kept);
+}
+
 void TDBGridModel::Reload()
 {
     SyncReader();
@@ -537,10 +611,18 @@ void TDBGridModel::ResetRows()
         try {
             count = cursor_->RecordCount();
             inserting = cursor_->State() == CursorState::Insert;
+            if (held_) {
+                MergeHeldOrder();
+                if (held_)
+                    count = int(order_.size());
+            }
         } catch (...) {
             active = false;
             ReportException(std::current_exception());
         }
+    } else {
+        held_ = false;
+        order_.clear();
     }
     beginResetModel();
     blocks_.clear();
@@ -565,6 +647,11 @@ int TDBGridModel::RowOfCursor()
         return insertAt_;
     if (count_ == 0 || cursor_->IsEmpty())
         return 0;
+    if (held_) {
+        const auto at = std::find(order_.begin(), order_.end(), cursor_->GetBookmark());
+        if (at != order_.end())
+            return int(at - order_.begin());
+    }
     try {
         const int n = cursor_->RecNo();
         return std::clamp(n - 1, 0, count_ - 1);
@@ -642,9 +729,18 @@ const TDBGridModel::CachedRow* TDBGridModel::Cached(int dataRow) const
     block.first = first;
     block.used = ++useClock_;
     try {
-        reader_->SetRecNo(first + 1);
-        if (!reader_->IsEmpty()) {
-            for (int i = 0; i < kBlockRows && first + i < count_; ++i) {
+        if (held_) {
+            for (int i = first; i < first + kBlockRows && i < count_ && i < int(order_.size()); ++i) {
+                CachedRow r;
+                r.bookmark = order_[size_t(i)];
+                reader_->GotoBookmark(r.bookmark);
+                for (int c = 0; c < columns_.Count(); ++c)
+                    r.texts << FieldText(readerFields_[size_t(c)], *columns_.items_[size_t(c)]);
+                block.rows.push_back(std::move(r));
+            }
+        } else {
+            reader_->SetRecNo(first + 1);
+            for (int i = 0; i < kBlockRows && first + i < count_ && !reader_->IsEmpty(); ++i) {
                 CachedRow r;
                 r.bookmark = reader_->GetBookmark();
                 for (int c = 0; c < columns_.Count(); ++c)

@@ -156,6 +156,14 @@ public:
     // Boolean columns without a pick list and display values get "Да;Нет".
     void SetBooleanPickLists();
 
+    // While held, the rows keep the order they are shown in: a row posted
+    // stays where the clerk typed it, rows of others are added at the end
+    // and rows gone are dropped. Letting go reads the rows in the cursor's
+    // order again. A table of more than kHoldRows rows is never held.
+    static constexpr int kHoldRows = 5000;
+    void HoldOrder(bool on);
+    bool OrderHeld() const { return held_; }
+
     // Reads everything again (count, position, rows).
     void Reload();
     // Blocks of rows read so far (tests and benchmarks look at it).
@@ -202,6 +210,8 @@ private:
     bool ShowsCursorRow(int row) const;
     bool IsBlankRow(int row) const;
     int DataRow(int row) const;
+    // The held order brought up to the rows there are now.
+    void MergeHeldOrder();
     const CachedRow* Cached(int dataRow) const;
     QString FieldText(const Field& field, const TColumn& column) const;
 
@@ -220,6 +230,9 @@ private:
     int insertHint_ = -1;
     Bookmark moveTarget_; // the row MoveToRow is going to, and its view row
     int moveRow_ = -1;
+    bool held_ = false;
+    bool afterPost_ = false;
+    std::vector<Bookmark> order_; // the rows in their held order
 
     mutable std::vector<Block> blocks_;
     mutable uint64_t useClock_ = 0;
