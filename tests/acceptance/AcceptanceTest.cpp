@@ -5,6 +5,7 @@
 #include "acceptance/Clerk.h"
 
 #include "archive/ui/FormPerehod.h"
+#include "archive/ui/ImportData.h"
 #include "archive/ui/Save.h"
 #include "calc/ui/CalcPrem.h"
 #include "calc/ui/DoplEdit.h"
@@ -28,6 +29,7 @@
 #include "desk/SprStaff.h"
 #include "desk/TabnEdit.h"
 #include "foundation/Progress.h"
+#include "foundation/ui/dialogs/TextView.h"
 #include "foundation/ui/edits/DateEdit.h"
 #include "foundation/ui/edits/NumEdit.h"
 #include "foundation/ui/grids/DBGrid.h"
@@ -42,6 +44,7 @@
 #include "reports/ui/PreviewForm.h"
 #include "reports/ui/VedTune.h"
 #include "support/ModalScript.h"
+#include "support/OldFolder.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestSupport.h"
 
@@ -57,12 +60,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
@@ -867,6 +872,169 @@ protected:
         main.Action(QStringLiteral("mnSave"))->trigger();
     }
 
+    // ---- the service operations
+
+    // Файл / Данные / "Сохранение/Восстановление" on one of its pages.
+    static void SaveDialog(TFormMain& main, const std::function<void(TFormSave&)>& work)
+    {
+        ModalScript modal;
+        modal.Next<TFormSave>([&](TFormSave& f) {
+            work(f);
+            QTest::keyClick(&f, Qt::Key_Escape);
+        });
+        main.Action(QStringLiteral("mnSave"))->trigger();
+    }
+
+    // A reserve copy, a dismissal the reserve copy takes back, then the
+    // tables compressed: every employee and his January stay.
+    void ReserveCopyAndCompression(TFormMain& main, const QList<Pay>& pays)
+    {
+        SaveDialog(main, [](TFormSave& f) {
+            ClickTab(f.pc, f.tabReserv);
+            ScriptedMessages msgs;
+            msgs.Expect(MsgKind::Choice)
+                .Containing(U("удалят выполненную ранее резервную копию"))
+                .Press(U("Выполнить резервное копирование данных"));
+            msgs.Expect(MsgKind::Choice).Title(U("Директорий отсутствует:")).Press(U("Создать директорий"));
+            msgs.Expect(MsgKind::StandardBox).Containing(U("Резервная копия сделана"));
+            Shot(&f, QStringLiteral("19-reserve"));
+            Click(f.btReservSave);
+        });
+        EXPECT_TRUE(QFile::exists(folder_.File(QStringLiteral("RESERV/ARC.INC"))));
+        Dismiss(main, "Цех", "Сидоров Сидор Сидорович");
+        SaveDialog(main, [](TFormSave& f) {
+            ClickTab(f.pc, f.tabReserv);
+            ScriptedMessages msgs;
+            msgs.Expect(MsgKind::Choice)
+                .Title(U("Выполнить восстановление данных резервного копирования ?"))
+                .Press(U("Выполнить восстановление резервной копии данных"));
+            msgs.Expect(MsgKind::Question).Containing(U("Продолжить ?")).Yes();
+            msgs.Expect(MsgKind::StandardBox).Containing(U("Данные восстановлены из резервной копии"));
+            Click(f.btReservRest);
+        });
+        ChooseEmployee(main, "Цех", "Сидоров Сидор Сидорович");
+        SaveDialog(main, [](TFormSave& f) {
+            ClickTab(f.pc, f.tabCompress);
+            ScriptedMessages msgs;
+            msgs.Expect(MsgKind::Choice)
+                .Title(U("Для обеспечения большей безопасности рекомендуется выполнить резервное копирование данных"))
+                .Press(U("Продолжить без резервного копирования"));
+            Shot(&f, QStringLiteral("19-compress"));
+            Click(f.btCompress);
+        });
+        for (const Pay& p : pays)
+            CheckResults(main, p);
+    }
+
+    // ---- a move from the predecessor
+
+    QString OldFolderPath() const { return folder_.File(QStringLiteral("QO")); }
+
+    // Файл / Данные / "Импорт данных" from the predecessor's folder; with
+    // `stopAt` the clerk stops it when that stage shows and answers Да.
+    void Import(TFormMain& main, const QString& stopAt = QString())
+    {
+        ModalScript modal;
+        modal.Next<TFormImportData>([&](TFormImportData& f) {
+            TypeInto(f.edPath, OldFolderPath());
+            EXPECT_EQ(f.edOutPath->text(), DataFolder()) << "the open data folder is proposed";
+            bool stopped = false;
+            if (!stopAt.isEmpty()) {
+                auto previous = f.Import().Run().OnStage;
+                f.Import().Run().OnStage = [&, previous](const QString& stage) {
+                    previous(stage);
+                    if (stage == stopAt && !stopped) {
+                        stopped = true;
+                        QTimer::singleShot(0, [&f] { Click(f.btImport); });
+                    }
+                };
+            }
+            ScriptedMessages msgs;
+            msgs.Expect(MsgKind::Question).Title(U("Заменить данные программы данными QO (DOS)?")).Yes();
+            if (!stopAt.isEmpty()) {
+                msgs.Expect(MsgKind::Question).Title(U("Остановить процесс импорта данных?")).Yes();
+                msgs.Expect(MsgKind::StandardBox).Containing(U("Импорт прерван !\r\nДанные программы не изменены"));
+            } else {
+                // Two result files of the predecessor are no months.
+                msgs.Expect(MsgKind::Error).Containing(U("Неопознанный файл начислений"));
+                msgs.Expect(MsgKind::Error).Containing(U("Неопознанный файл начислений"));
+                msgs.Expect(MsgKind::StandardBox).Containing(U("Импорт закончен"));
+            }
+            // The list of what the import could not take.
+            ModalScript list;
+            list.Next<TFormView>([](TFormView& v) { v.done(0); });
+            Click(f.btImport);
+            EXPECT_EQ(stopped, !stopAt.isEmpty());
+            Shot(&f, stopAt.isEmpty() ? QStringLiteral("20-imported") : QStringLiteral("20-import-stopped"));
+            Click(f.btClose);
+        });
+        main.Action(QStringLiteral("mnImport"))->trigger();
+    }
+
+    // Stopped halfway, the import leaves January as it was; run whole, it
+    // brings the predecessor's May 1999.
+    void MoveFromThePredecessor(TFormMain& main, const QList<Pay>& pays)
+    {
+        QDir().mkpath(OldFolderPath());
+        WriteOldFolder(OldFolderPath());
+        Import(main, U("Входные данные: VVOD"));
+        EXPECT_TRUE(main.windowTitle().contains(U("[Январь 2025]"))) << main.windowTitle().toStdString();
+        for (const Pay& p : pays)
+            CheckResults(main, p);
+        Import(main);
+        EXPECT_TRUE(main.windowTitle().contains(U("[Май 1999]"))) << main.windowTitle().toStdString();
+        Shot(&main, QStringLiteral("21-imported"));
+    }
+
+    // The imported month is compared first, as the import leaves it. The
+    // calculation names the predecessor's calendar 9, which was never
+    // carried over: the clerk puts Иванов on the main calendar, calculates
+    // for real and closes May.
+    void ImportedMonth(TFormMain& main)
+    {
+        QAction* compare = main.Action(QStringLiteral("mnCalcCompare"));
+        EXPECT_TRUE(compare->isChecked()) << "the import leaves the comparing run on";
+        compare->trigger();
+        EXPECT_FALSE(compare->isChecked());
+        main.Action(QStringLiteral("mnCalcEnterprise"))->trigger();
+        auto* errors = qobject_cast<TFormView*>(OpenWindow("TFormView"));
+        ASSERT_NE(errors, nullptr) << "the calendar the card names is missing";
+        EXPECT_TRUE(errors->Memo->toPlainText().contains(U("Не определен календарь №8")))
+            << errors->Memo->toPlainText().toStdString();
+        errors->close();
+        main.Action(QStringLiteral("mnSR"))->trigger();
+        ChooseEmployee(main, "Цех №1", "Иванов И.И.");
+        ClickTab(main.pcMain, main.tabSrCard);
+        auto* card = main.findChild<TFormTabnEdit*>();
+        ASSERT_NE(card, nullptr);
+        Click(card->sbChange);
+        ChooseItem(card->cbCalendar, card->cbCalendar->findText(U("Основной календарь"), Qt::MatchContains));
+        ScriptedMessages msgs;
+        msgs.Expect(MsgKind::SaveChanges).Yes();
+        Click(card->sbChange);
+        ClickTab(main.pcMain, main.tabSR);
+        ClickAction(&main, "btCloseSpr");
+        main.Action(QStringLiteral("mnCalcEnterprise"))->trigger();
+        if (auto* more = qobject_cast<TFormView*>(OpenWindow("TFormView"))) {
+            ADD_FAILURE() << "error lines of the calculation:\n" << more->Memo->toPlainText().toStdString();
+            more->close();
+        }
+        Shot(&main, QStringLiteral("22-imported-month"));
+        ModalScript modal;
+        modal.Next<TFormPerehod>([](TFormPerehod& f) {
+            EXPECT_TRUE(f.lbHeader->text().startsWith(U("Переход на Июнь"))) << f.lbHeader->text().toStdString();
+            ScriptedMessages msgs;
+            msgs.Expect(MsgKind::Warning).Containing(U("Отменить переход на новый период"));
+            msgs.Expect(MsgKind::Question).Containing(U("Выполнить переход ?")).Yes();
+            ModalScript offer;
+            offer.Next<TFormSave>([](TFormSave& save) { QTest::keyClick(&save, Qt::Key_Escape); });
+            Click(f.btOk);
+            EXPECT_TRUE(f.Done());
+            Click(f.btOk);
+        });
+        main.Action(QStringLiteral("mnPerehod"))->trigger();
+    }
+
     ScopedFakeClock clock_{45672.5}; // 15.01.2025, noon
     TSilentProgress progress_;
     ScopedProgress progressScope_{&progress_};
@@ -959,6 +1127,26 @@ TEST_F(AcceptanceTest, AClerksMonthAndTheNext)
             EXPECT_EQ(main.dtVvodDate->maximumDate(), QDate(2025, 1, 15)) << "the restored month's dates";
             for (const Pay& p : january)
                 CheckResults(main, p);
+        }),
+            0);
+    }
+    // Later that day: the service operations, then a move from the
+    // predecessor, its month carried into the next without a restart.
+    {
+        ScriptedMessages msgs;
+        ASSERT_EQ(RunSession([&](TFormMain& main) {
+            ScriptedMessages clerk;
+            ReserveCopyAndCompression(main, january);
+            MoveFromThePredecessor(main, january);
+            ImportedMonth(main);
+        }),
+            0);
+    }
+    {
+        ScriptedMessages msgs;
+        ASSERT_EQ(RunSession([&](TFormMain& main) {
+            ScriptedMessages clerk;
+            EXPECT_TRUE(main.windowTitle().contains(U("[Июнь 1999]"))) << main.windowTitle().toStdString();
         }),
             0);
     }
