@@ -153,6 +153,14 @@ bool TFormMain::CalcEnterprise()
     return result.Errors.isEmpty();
 }
 
+void TFormMain::ShowRunResults()
+{
+    cards_->Reload();
+    ShowTabnStatus();
+    UpdateCalcCaption();
+    RefreshVvodPages();
+}
+
 bool TFormMain::ShowSaveFailure(const TCalcBatchResult& result)
 {
     if (result.SaveError.isEmpty())

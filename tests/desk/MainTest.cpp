@@ -1057,6 +1057,33 @@ TEST_F(MainTest, TheEnterpriseRunCalculatesTheWorkingAndWaitsForNobody)
     EXPECT_EQ(first, tabns[2]);
 }
 
+// The results page on screen shows the employee's results as soon as a
+// department or the enterprise has been calculated from the menu.
+TEST_F(MainTest, TheResultsPageOnScreenShowsARunsResults)
+{
+    ScriptedMessages msgs;
+    ScopedApplicationRunning running;
+    TFormMain w;
+    w.resize(800, 560);
+    w.show();
+    for (const auto& [item, podr] : {std::pair{"mnCalcPodr", podrA}, std::pair{"mnCalcEnterprise", podrB}}) {
+        SCOPED_TRACE(item);
+        w.ShowPage(0);
+        Pick(w, podr, 0);
+        w.ShowPage(2);
+        w.ShowVvodPage(1);
+        ASSERT_EQ(w.lvRasD->model()->rowCount(), 0) << "not calculated yet";
+        ASSERT_TRUE(w.Trigger(QLatin1String(item)));
+        T_TabnDopList nc(DNList(), tdkResults);
+        nc.Date = Cfg.Workdate;
+        nc.SetTabn(w.CurTabn());
+        EXPECT_GT(w.lvRasD->model()->rowCount(), 0);
+        EXPECT_EQ(Total(w, "lbDop_Vsego"), FormatMoney(nc.GetSum(dnVsego).ToDouble()));
+        EXPECT_EQ(w.Action(QStringLiteral("acCalc"))->text(), QStringLiteral("Пересчитать"));
+    }
+    SaveScreenshot(&w, QStringLiteral("desk_main_results_after_run"));
+}
+
 // A run in which every employee fails counts none of them and lists them all.
 TEST_F(MainTest, AnEnterpriseRunWhereEveryoneFailsCountsNobody)
 {
