@@ -1295,6 +1295,11 @@ void TFormMain::showEvent(QShowEvent* event)
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // The X, Alt+F4, "Выход" and Alt+X: a card being edited asks first.
+    if (card_ && !card_->CloseQuery()) {
+        event->ignore();
+        return;
+    }
     Cfg.TNPosition = curTabn_;
     QMainWindow::closeEvent(event);
 }

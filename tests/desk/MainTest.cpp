@@ -60,6 +60,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -786,6 +787,51 @@ TEST_F(MainTest, TheEmbeddedCardTakesItsKeysAndEscKeepsIt)
     msgs.Expect(MsgKind::SaveChanges).No();
     card->SetEditMode(false);
     TFormTabnEdit::DopPicker() = picker;
+}
+
+// Closing the program while the card is edited asks the card's question
+// first: Отмена keeps the program and the typed salary, Да stores it, Нет
+// drops it; the window's X and "Выход" ask alike.
+TEST_F(MainTest, ClosingTheProgramWhileTheCardIsEditedAsksToSave)
+{
+    ScriptedMessages msgs;
+    ScopedApplicationRunning running;
+    ScopedRealCard realCard;
+    const struct {
+        const char* answer;
+        bool menu;
+        double stored;
+    } cases[] = {{"Отмена", false, 80000}, {"Да", false, 82000}, {"Нет", true, 80000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        TCardSpec spec;
+        spec.Podr = podrB;
+        spec.Okl = 80000;
+        const qint32 tabn = AddCard(spec);
+        TFormMain w;
+        w.show();
+        w.SetStaffMode(true);
+        w.LocateTabn(tabn);
+        w.ShowPage(1);
+        auto* card = w.findChild<TFormTabnEdit*>();
+        ASSERT_NE(card, nullptr);
+        QTest::mouseClick(card->sbChange, Qt::LeftButton);
+        card->edOkl->SetValue(82000);
+        msgs.Expect(MsgKind::Form).Title(QStringLiteral("Сохранить изменения?")).Press(QString::fromUtf8(c.answer));
+        if (c.menu)
+            w.Trigger(QStringLiteral("mnExit"));
+        else
+            w.close();
+        const bool kept = c.stored == 80000 && !c.menu;
+        EXPECT_EQ(w.isVisible(), kept);
+        EXPECT_EQ(card->EditMode(), kept);
+        EXPECT_EQ(card->edOkl->Value(), kept ? 82000 : c.stored);
+        T_xTabn stored(DNList());
+        stored.SetTabNum(tabn);
+        stored.SetDate(Cfg.Workdate);
+        stored.Load();
+        EXPECT_EQ(stored.Okl, c.stored);
+    }
 }
 
 // Every menu and item can be reached from the keyboard: each has a
