@@ -22,6 +22,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -36,6 +37,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -173,22 +175,86 @@ void ShowHiddenForms(TFormList& list)
     list.clear();
 }
 
+namespace {
+
+// What the size steps did to a window or control: its font and size before
+// the first step, and the steps (of one ratio) taken since. Every step is
+// worked out from the first values, so that n steps up and n down give the
+// same fonts and sizes back, whatever a screen or a least size held in
+// between. A font or size set by someone else since the last step counts
+// afresh from it.
+struct ScaleState {
+    int m = 0;
+    int d = 0;
+    bool hasFont = false;
+    QFont baseFont;
+    QFont shownFont;
+    int fontSteps = 0;
+    bool hasSize = false;
+    QSize baseSize;
+    QSize shownSize;
+    int sizeSteps = 0;
+};
+
+class ScaleMemory final : public QObject {
+public:
+    explicit ScaleMemory(QWidget* owner) : QObject(owner) {}
+    ScaleState state;
+};
+
+ScaleMemory* MemoryOf(QWidget* w, int m, int d)
+{
+    ScaleMemory* memory = nullptr;
+    for (QObject* child : w->children())
+        if ((memory = dynamic_cast<ScaleMemory*>(child)))
+            break;
+    if (!memory)
+        memory = new ScaleMemory(w);
+    if (memory->state.m != m || memory->state.d != d) {
+        memory->state = ScaleState();
+        memory->state.m = m;
+        memory->state.d = d;
+    }
+    return memory;
+}
+
+double StepFactor(const ScaleState& s, int steps) { return std::pow(double(s.m) / s.d, steps); }
+
+} // namespace
+
 bool ScaleAllForms(int m, int d, bool up)
 {
     if (m <= 0 || d <= 0 || m == d)
         return true;
-    const double factor = up ? double(m) / d : double(d) / m;
+    const int step = up ? 1 : -1;
     // What the step changed, to undo it exactly.
     QList<QPair<QPointer<QWidget>, QFont>> fonts;
     QList<QPair<QPointer<QWidget>, QRect>> places;
+    QList<QPair<QPointer<ScaleMemory>, ScaleState>> memories;
+    const auto remember = [&](QWidget* w) {
+        ScaleMemory* memory = MemoryOf(w, m, d);
+        memories.append({memory, memory->state});
+        return memory;
+    };
     const auto scale = [&](QWidget* w) {
+        ScaleState& s = remember(w)->state;
+        if (!s.hasFont || w->font() != s.shownFont) {
+            s.hasFont = true;
+            s.baseFont = w->font();
+            s.fontSteps = 0;
+        }
         fonts.append({w, w->font()});
-        QFont font = w->font();
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * factor);
-        else if (font.pixelSize() > 0)
-            font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+        s.fontSteps += step;
+        QFont font = s.baseFont;
+        if (s.fontSteps != 0) {
+            const double factor = StepFactor(s, s.fontSteps);
+            if (font.pointSizeF() > 0)
+                font.setPointSizeF(font.pointSizeF() * factor);
+            else if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+        }
         w->setFont(font);
+        s.shownFont = w->font();
     };
     QList<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -210,8 +276,16 @@ bool ScaleAllForms(int m, int d, bool up)
         QWidget* w = windows[i];
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             continue;
+        ScaleState& s = remember(w)->state;
         const QRect before = places[i].second;
-        QRect place(before.topLeft(), QSize(qRound(before.width() * factor), qRound(before.height() * factor)));
+        if (!s.hasSize || before.size() != s.shownSize) {
+            s.hasSize = true;
+            s.baseSize = before.size();
+            s.sizeSteps = 0;
+        }
+        s.sizeSteps += step;
+        const double factor = StepFactor(s, s.sizeSteps);
+        QRect place(before.topLeft(), QSize(qRound(s.baseSize.width() * factor), qRound(s.baseSize.height() * factor)));
         const QSize least = LeastWindowSize(w);
         place.setSize(place.size().expandedTo(least));
         QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -220,6 +294,7 @@ bool ScaleAllForms(int m, int d, bool up)
             break;
         }
         w->setGeometry(place);
+        s.shownSize = w->size();
     }
     if (fits)
         return true;
@@ -231,6 +306,9 @@ bool ScaleAllForms(int m, int d, bool up)
             LeastWindowSize(w);
             w->setGeometry(place);
         }
+    for (auto it = memories.rbegin(); it != memories.rend(); ++it)
+        if (it->first)
+            it->first->state = it->second;
     MessageBeep();
     return false;
 }

@@ -41,7 +41,9 @@ void ShowHiddenForms(TFormList& list);
 // one of its controls. Qt layouts own the positions, so only fonts and sizes
 // change; a maximised window keeps its size. Every window stays whole on its
 // screen, frame included: a step after which a shown window could not fit
-// is undone with a beep, and answers false.
+// is undone with a beep, and answers false. A step back undoes a step
+// exactly: each size and font is worked out from the one before the first
+// step, not from what a screen or a least size held.
 bool ScaleAllForms(int m, int d, bool up);
 
 // What a window manager's frame usually takes around a window's client area
