@@ -160,6 +160,7 @@ TFormTabnEdit::TFormTabnEdit(QWidget* parent)
     }
     resize(700, 480);
     SetKeyPreview(true);
+    SetButtonMnemonics(true);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);

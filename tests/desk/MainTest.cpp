@@ -3,6 +3,7 @@
 // error, the staff operations' messages, and the menu's enabled states.
 
 #include "desk/Main.h"
+#include "desk/Config.h"
 #include "desk/MainOpeners.h"
 #include "desk/NewEmploy.h"
 #include "desk/PodrBook.h"
@@ -46,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -880,41 +882,74 @@ TEST_F(MainTest, EveryMenuItemHasItsOwnMnemonicAndF10OpensTheMenu)
     spr->close();
 }
 
-// Every button and page tab of the books, the accrual windows and the
-// hiring wizard has a letter of its own within its window, also after a
-// book relabels its buttons.
+// Every button and page tab of the books, the accrual windows, the hiring
+// wizard and the settings has a letter of its own within its window, also
+// after a book relabels its buttons; so has every one the main window shows
+// at a time, with its card, none of its menu bar's.
 TEST_F(MainTest, EveryButtonAndPageOfTheBooksHasItsOwnMnemonic)
 {
     ScriptedMessages msgs;
     ScopedApplicationRunning running;
+    ScopedRealCard realCard;
     QStringList faults;
-    const auto check = [&faults](TForm* w) {
+    const auto check = [&faults](QWidget* w, const QString& where) {
         w->show();
+        const bool shownOnly = qobject_cast<QMainWindow*>(w); // pages show one at a time
         QStringList captions;
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() != QLatin1String("..."))
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if ((qobject_cast<QPushButton*>(b) || (shownOnly && qobject_cast<QToolButton*>(b)))
+                && b->text().contains(QRegularExpression(QStringLiteral("\\p{L}"))) && (!shownOnly || b->isVisible()))
                 captions << b->text();
         for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
             for (int i = 0; i < tabs->count(); ++i)
-                captions << tabs->tabText(i);
+                if (!shownOnly || (tabs->isVisible() && tabs->isTabVisible(i)))
+                    captions << tabs->tabText(i);
         QSet<QChar> seen;
+        if (const QMenuBar* bar = w->findChild<QMenuBar*>())
+            for (const QAction* a : bar->actions())
+                seen.insert(MnemonicOf(a->text()));
         for (const QString& c : captions)
             if (const QChar m = MnemonicOf(c); m.isNull() || seen.contains(m))
-                faults << w->objectName() + QLatin1Char('/') + c;
+                faults << where + QLatin1Char('/') + c;
             else
                 seen.insert(m);
     };
     TFormSprDop book;
-    check(&book);
+    check(&book, book.objectName());
     book.SelectSet(4);
-    check(&book);
-    const std::unique_ptr<TForm> windows[] = {std::make_unique<TFormDoplEdit>(), std::make_unique<TFormNewDopl>(),
-        std::make_unique<TFormDpSelect>(), std::make_unique<TFormTbSelect>(), std::make_unique<TFormRTEdit>(kBonus),
-        std::make_unique<TFormEditFml>(), std::make_unique<TFormCalcPrem>(), std::make_unique<TFormSprPx>(),
-        std::make_unique<TFormSprClndr>(), std::make_unique<TFormSprPost>(), std::make_unique<TFormSprCtgr>(),
-        std::make_unique<TFormSprStaff>(), std::make_unique<TFormPodr>(), std::make_unique<TFormNewEmploy>()};
+    check(&book, book.objectName());
+    const std::unique_ptr<TForm> windows[]
+        = {std::make_unique<TFormDoplEdit>(), std::make_unique<TFormNewDopl>(), std::make_unique<TFormDpSelect>(),
+            std::make_unique<TFormTbSelect>(), std::make_unique<TFormRTEdit>(kBonus), std::make_unique<TFormEditFml>(),
+            std::make_unique<TFormCalcPrem>(), std::make_unique<TFormSprPx>(), std::make_unique<TFormSprClndr>(),
+            std::make_unique<TFormSprPost>(), std::make_unique<TFormSprCtgr>(), std::make_unique<TFormSprStaff>(),
+            std::make_unique<TFormPodr>(), std::make_unique<TFormNewEmploy>(), std::make_unique<TFormConfig>()};
     for (const std::unique_ptr<TForm>& w : windows)
-        check(w.get());
+        check(w.get(), w->objectName());
+
+    TFormMain w;
+    w.resize(900, 640);
+    w.show();
+    Pick(w, podrA, 0);
+    check(&w, QStringLiteral("Состав"));
+    w.ShowPage(1);
+    check(&w, QStringLiteral("Карточка"));
+    w.ShowPage(2);
+    check(&w, QStringLiteral("Расчет"));
+    Cfg.CalcCompare = true;
+    w.UpdateCalcCaption();
+    w.ShowVvodPage(1);
+    check(&w, QStringLiteral("Результат, Сравнить"));
+    w.ShowPage(0);
+    w.SetStaffMode(true);
+    check(&w, QStringLiteral("Списочный состав"));
+    w.ShowPage(1);
+    auto* card = w.findChild<TFormTabnEdit*>();
+    card->SetEditMode(true);
+    card->pcSrCard->setCurrentWidget(card->tabTabnDop);
+    check(&w, QStringLiteral("Карточка в изменении"));
+    SaveScreenshot(&w, QStringLiteral("desk_main_card_mnemonics"));
+    card->SetEditMode(false);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 

@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -536,11 +537,39 @@ QChar MnemonicOf(const QString& caption)
 
 namespace {
 
-// A caption and the way to write it back.
+// A caption, the way to write it back, and the innermost page of a tab
+// widget it shows on (nullptr: whatever page shows).
 struct Caption {
     QString text;
     std::function<void(const QString&)> set;
+    const QWidget* page = nullptr;
 };
+
+// A letter held, the page it shows on and the caption holding it (none:
+// a menu bar's or a check box's).
+struct HeldLetter {
+    QChar letter;
+    const QWidget* page = nullptr;
+    Caption* owner = nullptr;
+};
+
+// Two controls show at the same time unless they lie on different pages
+// of a tab widget.
+bool ShownTogether(const QWidget* a, const QWidget* b)
+{
+    return !a || !b || a == b || a->isAncestorOf(b) || b->isAncestorOf(a);
+}
+
+// The innermost page of a tab widget that the control lies on, below the window.
+const QWidget* PageOf(QWidget* control, const QWidget* window)
+{
+    for (QWidget* w = control; w && w != window; w = w->parentWidget()) {
+        int index = -1;
+        if (TabOfPage(w, index))
+            return w;
+    }
+    return nullptr;
+}
 
 QString WithoutMnemonic(const QString& caption)
 {
@@ -558,15 +587,43 @@ QString WithoutMnemonic(const QString& caption)
 
 // The one rule of menus, buttons and page tabs: a mnemonic kept where it is
 // the first of its letter; the others get the first free initial of a
-// word, else the first free letter or digit. `taken` are letters that
-// other controls of the window hold already.
-void GiveMnemonics(QList<Caption>& items, QSet<QChar> taken)
+// word, else the first free letter or digit. A letter is free when no
+// other control of the window holds it; when none is, one that no control
+// shown at the same time holds (pages of a tab widget show one at a time);
+// when none is either, a caption shown with it gives up its letter for
+// another free one. `held` are letters that other controls hold already.
+void GiveMnemonics(QList<Caption>& items, QList<HeldLetter> held)
 {
+    const auto heldBy = [&held](QChar letter, const QWidget* page, bool anywhere) {
+        return std::any_of(held.begin(), held.end(),
+            [&](const HeldLetter& h) { return h.letter == letter && (anywhere || ShownTogether(h.page, page)); });
+    };
+    // The position of the letter a caption takes, -1 when none is free.
+    const auto choose = [&](const Caption& c) {
+        const QString& text = c.text;
+        const auto wordStart
+            = [&](qsizetype i) { return text[i].isLetterOrNumber() && (i == 0 || text[i - 1].isSpace()); };
+        for (const bool anywhere : {true, false})
+            for (int pass = 0; pass < 3; ++pass)
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const QChar ch = text[i];
+                    if (!ch.isSpace() && ch != QLatin1Char('&') && (i == 0 || text[i - 1] != QLatin1Char('&'))
+                        && !heldBy(ch.toLower(), c.page, anywhere)
+                        && (pass == 2 || (pass == 0 ? wordStart(i) : ch.isLetterOrNumber())))
+                        return i;
+                }
+        return qsizetype(-1);
+    };
+    const auto give = [&held](Caption& c, qsizetype at) {
+        held.append({c.text[at].toLower(), c.page, &c});
+        c.set(c.text.left(at) + QLatin1Char('&') + c.text.mid(at));
+    };
     QList<Caption*> lacking;
     for (Caption& c : items) {
         const QChar m = MnemonicOf(c.text);
-        if (!m.isNull() && !taken.contains(m)) {
-            taken.insert(m);
+        if (!m.isNull() && !heldBy(m, c.page, false)) {
+            held.append({m, c.page, &c});
+            c.text = WithoutMnemonic(c.text).replace(QLatin1Char('&'), QStringLiteral("&&"));
             continue;
         }
         if (!m.isNull()) {
@@ -576,22 +633,27 @@ void GiveMnemonics(QList<Caption>& items, QSet<QChar> taken)
         lacking << &c;
     }
     for (Caption* c : lacking) {
-        const QString& text = c->text;
-        const auto free = [&](qsizetype i) {
-            const QChar ch = text[i];
-            return !ch.isSpace() && ch != QLatin1Char('&') && (i == 0 || text[i - 1] != QLatin1Char('&'))
-                && !taken.contains(ch.toLower());
-        };
-        const auto wordStart
-            = [&](qsizetype i) { return text[i].isLetterOrNumber() && (i == 0 || text[i - 1].isSpace()); };
-        qsizetype at = -1;
-        for (int pass = 0; pass < 3 && at < 0; ++pass)
-            for (qsizetype i = 0; i < text.size() && at < 0; ++i)
-                if (free(i) && (pass == 2 || (pass == 0 ? wordStart(i) : text[i].isLetterOrNumber())))
-                    at = i;
-        if (at >= 0) {
-            taken.insert(text[at].toLower());
-            c->set(text.left(at) + QLatin1Char('&') + text.mid(at));
+        if (const qsizetype at = choose(*c); at >= 0) {
+            give(*c, at);
+            continue;
+        }
+        for (qsizetype i = 0; i < c->text.size(); ++i) {
+            const QChar letter = c->text[i].toLower();
+            const auto h = std::find_if(held.begin(), held.end(),
+                [&](const HeldLetter& h) { return h.letter == letter && h.owner && ShownTogether(h.page, c->page); });
+            if (!letter.isLetterOrNumber() || h == held.end())
+                continue;
+            Caption* owner = h->owner;
+            const HeldLetter kept = *h;
+            held.erase(h);
+            held.append({letter, c->page, c}); // held for both while the owner looks again
+            if (const qsizetype other = choose(*owner); other >= 0) {
+                give(*owner, other);
+                c->set(c->text.left(i) + QLatin1Char('&') + c->text.mid(i));
+                break;
+            }
+            held.removeLast();
+            held.append(kept);
         }
     }
 }
@@ -615,24 +677,40 @@ void AssignButtonMnemonics(QWidget* window)
     if (!window)
         return;
     QList<Caption> captions;
-    QSet<QChar> taken;
-    // The pages first: their initials are the ones a clerk guesses.
+    QList<HeldLetter> held;
+    // The pages first: their initials are the ones a clerk guesses. A tab
+    // shows wherever its tab widget does.
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
         for (int i = 0; i < tabs->count(); ++i)
-            captions.append({tabs->tabText(i), [tabs, i](const QString& text) { tabs->setTabText(i, text); }});
+            captions.append({tabs->tabText(i), [tabs, i](const QString& text) { tabs->setTabText(i, text); },
+                PageOf(tabs, window)});
+    const auto shown
+        = [](const QString& text) { return !text.trimmed().isEmpty() && text.trimmed() != QLatin1String("..."); };
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) {
-            if (!b->text().trimmed().isEmpty() && b->text().trimmed() != QLatin1String("..."))
-                captions.append({b->text(), [b](const QString& text) { b->setText(text); }});
+        const QWidget* page = PageOf(b, window);
+        auto* tool = qobject_cast<QToolButton*>(b);
+        if (QAction* a = tool ? tool->defaultAction() : nullptr) {
+            // A tool bar's button shows its action's icon text, and takes it
+            // again at every change of the action.
+            if (shown(a->iconText()))
+                captions.append({a->iconText(), [a](const QString& text) { a->setIconText(text); }, page});
+        } else if (qobject_cast<QPushButton*>(b) || tool) {
+            if (shown(b->text()))
+                captions.append({b->text(), [b](const QString& text) { b->setText(text); }, page});
         } else if (const QChar m = MnemonicOf(b->text()); !m.isNull()) {
-            taken.insert(m); // a check box's own letter
+            held.append({m, page}); // a check box's own letter
         }
     }
-    for (const QLabel* l : window->findChildren<QLabel*>())
+    for (QLabel* l : window->findChildren<QLabel*>())
         if (l->buddy())
             if (const QChar m = MnemonicOf(l->text()); !m.isNull())
-                taken.insert(m);
-    GiveMnemonics(captions, taken);
+                held.append({m, PageOf(l, window)});
+    // Alt with a letter of the menu bar opens its menu.
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (const QAction* a : bar->actions())
+            if (const QChar m = MnemonicOf(a->text()); !m.isNull())
+                held.append({m, nullptr});
+    GiveMnemonics(captions, held);
 }
 
 namespace {
