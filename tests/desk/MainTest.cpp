@@ -42,6 +42,7 @@
 #include "foundation/ui/edits/NumEdit.h"
 #include "support/CalcBuilders.h"
 #include "support/ModalScript.h"
+#include "support/RecordingProgress.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestSupport.h"
 
@@ -1144,11 +1145,14 @@ TEST_F(MainTest, TheResultsPageOnScreenShowsARunsResults)
 {
     ScriptedMessages msgs;
     ScopedApplicationRunning running;
+    RecordingProgress progress;
     TFormMain w;
     w.resize(800, 560);
     w.show();
-    for (const auto& [item, podr] : {std::pair{"mnCalcPodr", podrA}, std::pair{"mnCalcEnterprise", podrB}}) {
+    for (const auto& [item, podr, caption] : {std::tuple{"mnCalcPodr", podrA, "Расчет подразделения \"Цех\""},
+             std::tuple{"mnCalcEnterprise", podrB, "Расчет предприятия"}}) {
         SCOPED_TRACE(item);
+        progress.ClearLog();
         w.ShowPage(0);
         Pick(w, podr, 0);
         w.ShowPage(2);
@@ -1161,6 +1165,8 @@ TEST_F(MainTest, TheResultsPageOnScreenShowsARunsResults)
         EXPECT_GT(w.lvRasD->model()->rowCount(), 0);
         EXPECT_EQ(Total(w, "lbDop_Vsego"), FormatMoney(nc.GetSum(dnVsego).ToDouble()));
         EXPECT_EQ(w.Action(QStringLiteral("acCalc"))->text(), QStringLiteral("Пересчитать"));
+        EXPECT_EQ(progress.Log().value(0), QStringLiteral("Mess 0 ") + QString::fromUtf8(caption))
+            << "the progress window starts with the run's caption";
     }
     SaveScreenshot(&w, QStringLiteral("desk_main_results_after_run"));
 }
