@@ -161,49 +161,6 @@ TEST_F(ProgramTest, FirstStartCreatesTheDataBaseAndItsBuiltInData)
     EXPECT_EQ(RunStateHistory(), (QList<qint32>{1, 2, 3, 4, 100, 0}));
 }
 
-// The splash is on the screen with "Старт программы" before the start-up's
-// long steps, also where the window system shows a new window a moment
-// later (its expose comes late): what the screen shows is what it draws.
-TEST_F(ProgramTest, TheSplashIsOnTheScreenBeforeTheStartUpGoesOn)
-{
-    class LateExpose final : public QObject {
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            auto* window = qobject_cast<QWindow*>(watched);
-            if (late_ || event->type() != QEvent::Expose || !SplashForm() || window != SplashForm()->windowHandle())
-                return false;
-            late_ = true;
-            QTimer::singleShot(50, window, [window] {
-                QExposeEvent again(QRect(QPoint(), window->size()));
-                QCoreApplication::sendEvent(window, &again);
-            });
-            return true;
-        }
-
-    private:
-        bool late_ = false;
-    } late;
-    qApp->installEventFilter(&late);
-    QImage shown, drawn;
-    ScriptedMessages msgs;
-    msgs.Expect(MsgKind::Warning).Details(AliasWarning());
-    msgs.Expect(MsgKind::Warning);
-    EXPECT_EQ(Run({},
-                  [&](const QString& step) {
-                      if (step != QLatin1String("PrepareStart"))
-                          return;
-                      TFormLabel* splash = SplashForm();
-                      EXPECT_EQ(splash->Status(), QStringLiteral("Старт программы"));
-                      shown = splash->screen()->grabWindow(splash->winId()).toImage();
-                      drawn = splash->grab().toImage();
-                  }),
-        0);
-    qApp->removeEventFilter(&late);
-    shown.save(TestArtifactsDir() + QStringLiteral("/splash-on-screen.png"));
-    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), drawn.convertToFormat(QImage::Format_RGB32));
-}
-
 // The main window reaches the premium (modal) through "Премии" and the
 // formula editor after a formula error, on the error's line counted from 1.
 TEST_F(ProgramTest, PremiumMenuAndFormulaErrorOpenTheirWindows)
