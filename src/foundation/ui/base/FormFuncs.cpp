@@ -591,20 +591,22 @@ QString WithoutMnemonic(const QString& caption)
 // other control of the window holds it; when none is, one that no control
 // shown at the same time holds (pages of a tab widget show one at a time);
 // when none is either, a caption shown with it gives up its letter for
-// another free one. `held` are letters that other controls hold already.
+// another free one; last comes a free sign. `held` are letters that other
+// controls hold already.
 void GiveMnemonics(QList<Caption>& items, QList<HeldLetter> held)
 {
     const auto heldBy = [&held](QChar letter, const QWidget* page, bool anywhere) {
         return std::any_of(held.begin(), held.end(),
             [&](const HeldLetter& h) { return h.letter == letter && (anywhere || ShownTogether(h.page, page)); });
     };
-    // The position of the letter a caption takes, -1 when none is free.
-    const auto choose = [&](const Caption& c) {
+    // The position of the letter a caption takes, -1 when none is free; a
+    // sign only with `sign` (after no letter could be had).
+    const auto choose = [&](const Caption& c, bool sign) {
         const QString& text = c.text;
         const auto wordStart
             = [&](qsizetype i) { return text[i].isLetterOrNumber() && (i == 0 || text[i - 1].isSpace()); };
         for (const bool anywhere : {true, false})
-            for (int pass = 0; pass < 3; ++pass)
+            for (int pass = 0; pass < (sign ? 3 : 2); ++pass)
                 for (qsizetype i = 0; i < text.size(); ++i) {
                     const QChar ch = text[i];
                     if (!ch.isSpace() && ch != QLatin1Char('&') && (i == 0 || text[i - 1] != QLatin1Char('&'))
@@ -633,10 +635,11 @@ void GiveMnemonics(QList<Caption>& items, QList<HeldLetter> held)
         lacking << &c;
     }
     for (Caption* c : lacking) {
-        if (const qsizetype at = choose(*c); at >= 0) {
+        if (const qsizetype at = choose(*c, false); at >= 0) {
             give(*c, at);
             continue;
         }
+        bool given = false;
         for (qsizetype i = 0; i < c->text.size(); ++i) {
             const QChar letter = c->text[i].toLower();
             const auto h = std::find_if(held.begin(), held.end(),
@@ -647,14 +650,17 @@ void GiveMnemonics(QList<Caption>& items, QList<HeldLetter> held)
             const HeldLetter kept = *h;
             held.erase(h);
             held.append({letter, c->page, c}); // held for both while the owner looks again
-            if (const qsizetype other = choose(*owner); other >= 0) {
+            if (const qsizetype other = choose(*owner, false); other >= 0) {
                 give(*owner, other);
                 c->set(c->text.left(i) + QLatin1Char('&') + c->text.mid(i));
+                given = true;
                 break;
             }
             held.removeLast();
             held.append(kept);
         }
+        if (const qsizetype at = given ? -1 : choose(*c, true); at >= 0)
+            give(*c, at);
     }
 }
 
