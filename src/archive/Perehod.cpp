@@ -170,7 +170,7 @@ TDateTime PerehodWindowStart(TDateTime workdate, int numYears)
 
 QString PerehodHeader(TDateTime newPeriod)
 {
-    return QStringLiteral("Переход на %1  %2").arg(MonthNameByNum(MonthOfDate(newPeriod))).arg(YearOfDate(newPeriod));
+    return QStringLiteral("Переход на %1 %2").arg(MonthNameByNum(MonthOfDate(newPeriod))).arg(YearOfDate(newPeriod));
 }
 
 void RunPerehod(const TPerehodSteps& steps, bool& done)

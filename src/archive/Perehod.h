@@ -23,7 +23,7 @@ TDateTime PerehodNewPeriod(TDateTime workdate);
 // The first day of the month numYears * 12 + 1 months before the working
 // date's month: the oldest archive month kept.
 TDateTime PerehodWindowStart(TDateTime workdate, int numYears);
-// "Переход на Апрель  2000".
+// "Переход на Апрель 2000".
 QString PerehodHeader(TDateTime newPeriod);
 
 struct TPerehodSteps {

@@ -79,6 +79,7 @@ QString QuotedDate(TDateTime d) { return QStringLiteral("\"") + DateToStr(d) + Q
 TFormConfig::TFormConfig(QWidget* parent) : TForm(parent, QStringLiteral("FormConfig"))
 {
     setWindowTitle(QStringLiteral("Переменные конфигурации"));
+    SetButtonMnemonics(true);
     auto* v = new QVBoxLayout(this);
     pcConfig = new QTabWidget(this);
     pcConfig->setObjectName(QStringLiteral("pcConfig"));

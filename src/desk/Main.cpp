@@ -314,6 +314,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent)
     setStatusBar(status);
 
     UpdateMenuEnabled();
+    // Its buttons, pages and the card's reach the keyboard too, none with a
+    // letter of the menu bar's.
+    AssignButtonMnemonics(this);
     pcMain->canLeave = [this](int from, int to) { return CanLeavePage(from, to); };
     pcMain->changed = [this](int to) { PageChanged(to); };
     pcVvod->changed = [this](int) { RefreshVvodPages(); };
@@ -1161,7 +1164,12 @@ void TFormMain::UpdateCalcCaption()
         caption = QStringLiteral("Сравнить");
     else if (card && card->Calculated)
         caption = QStringLiteral("Пересчитать");
-    Action(QStringLiteral("acCalc"))->setText(caption);
+    QAction* calc = Action(QStringLiteral("acCalc"));
+    if (calc->text() == caption)
+        return;
+    calc->setText(caption);
+    calc->setIconText(caption);
+    AssignButtonMnemonics(this);
 }
 
 // ---------------------------------------------------------------- keys
@@ -1295,6 +1303,11 @@ void TFormMain::showEvent(QShowEvent* event)
 
 void TFormMain::closeEvent(QCloseEvent* event)
 {
+    // The X, Alt+F4, "Выход" and Alt+X: a card being edited asks first.
+    if (card_ && !card_->CloseQuery()) {
+        event->ignore();
+        return;
+    }
     Cfg.TNPosition = curTabn_;
     QMainWindow::closeEvent(event);
 }

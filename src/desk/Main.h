@@ -192,6 +192,9 @@ private:
     bool PageKeys(QKeyEvent* event);
     void StepEmployee(int delta);
     void ReloadCard(qint32 tabNum);
+    // After a department or enterprise run: the list, the status and the
+    // period page show what was stored.
+    void ShowRunResults();
     // Paints and timers, not input, at most every half second of a run.
     void ProcessRunEvents();
     void ClearTotals();

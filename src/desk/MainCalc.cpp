@@ -110,6 +110,10 @@ bool TFormMain::CalcPodr(qint32 num, bool show, qint32& firstErrTabn)
     {
         BlockWindow block(this);
         const BusyScope busy;
+        const T_Podr* podr = PNList() ? PNList()->FindPodr(num) : nullptr;
+        Progress().Mess(0,
+            QStringLiteral("Расчет подразделения")
+                + (podr ? QStringLiteral(" \"%1\"").arg(podr->GetName()) : QString()));
         ::CalcPodr(CalcSources(AppContext()), num, options, result);
     }
     if (!ShowSaveFailure(result))
@@ -141,6 +145,7 @@ bool TFormMain::CalcEnterprise()
     {
         BlockWindow block(this);
         const BusyScope busy;
+        Progress().Mess(0, QStringLiteral("Расчет предприятия")); // the caption its window starts with
         ::CalcEnterprise(CalcSources(AppContext()), options, result);
     }
     if (!ShowSaveFailure(result))
@@ -151,6 +156,14 @@ bool TFormMain::CalcEnterprise()
         ShowView(
             QStringLiteral("Ошибки при расчете предприятия"), QStringLiteral("Список ошибок"), result.Errors, false);
     return result.Errors.isEmpty();
+}
+
+void TFormMain::ShowRunResults()
+{
+    cards_->Reload();
+    ShowTabnStatus();
+    UpdateCalcCaption();
+    RefreshVvodPages();
 }
 
 bool TFormMain::ShowSaveFailure(const TCalcBatchResult& result)

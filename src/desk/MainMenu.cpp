@@ -138,15 +138,13 @@ void TFormMain::BuildMenu()
     AddItem(calc, QStringLiteral("mnCalcEnterprise"), QStringLiteral("Рассчитать предприятие"), [this] {
         ShowCalcCount(0);
         CalcEnterprise();
-        cards_->Reload();
-        ShowTabnStatus();
+        ShowRunResults();
     });
     AddItem(calc, QStringLiteral("mnCalcPodr"), QStringLiteral("Рассчитать подразделение"), [this] {
         ShowCalcCount(0);
         qint32 first = 0;
         CalcPodr(curPodr_, true, first);
-        cards_->Reload();
-        ShowTabnStatus();
+        ShowRunResults();
     });
     AddItem(calc, QStringLiteral("mnCalcZarp"), QStringLiteral("Расчет зарплаты"), {});
     AddItem(calc, QStringLiteral("mnCalcCompare"), QStringLiteral("Сравнительный расчет"), [this] {

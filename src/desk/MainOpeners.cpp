@@ -1,4 +1,5 @@
 #include "desk/MainOpeners.h"
+#include "desk/TabnEdit.h"
 
 #include <QHash>
 #include <QLabel>
@@ -71,6 +72,13 @@ bool RunMenuOpener(const QString& item, TFormMain& main)
     TMenuOpener opener = *it; // the opener may unregister itself
     opener(main);
     return true;
+}
+
+bool TCardPage::CloseQuery()
+{
+    if (auto* card = qobject_cast<TFormTabnEdit*>(Widget()))
+        return card->CloseQuery();
+    return LeaveEditMode();
 }
 
 void SetCardPageFactory(TCardPageFactory factory) { CardFactory() = std::move(factory); }

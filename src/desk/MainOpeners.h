@@ -34,6 +34,10 @@ public:
     virtual void ShowTabn(qint32 tabNum, bool staffMode) = 0;
     // Leaves edit mode (asking whether to save); false keeps the page.
     virtual bool LeaveEditMode() { return true; }
+    // The main window closes: the card being edited asks whether to save,
+    // with Отмена; false keeps the program open. The program's card asks
+    // its own question, another page only leaves edit mode.
+    virtual bool CloseQuery();
 };
 using TCardPageFactory = std::function<TCardPage*(QWidget* parent)>;
 void SetCardPageFactory(TCardPageFactory factory);

@@ -160,6 +160,7 @@ TFormTabnEdit::TFormTabnEdit(QWidget* parent)
     }
     resize(700, 480);
     SetKeyPreview(true);
+    SetButtonMnemonics(true);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -658,27 +659,58 @@ void TFormTabnEdit::SetPanelsEnabled(bool on)
     barTabnDop->setVisible(on);
 }
 
+QList<QWidget*> TFormTabnEdit::EditedFields() const { return {sbBase, sbDop, sbPN, pnMovie, lvd}; }
+
+bool TFormTabnEdit::Changed() const { return permModified_ || EditState(EditedFields()) != entryState_; }
+
+QString TFormTabnEdit::SaveDetails() const
+{
+    return QStringLiteral("Табельный номер :") + QString::number(tabNum_) + QStringLiteral("\r\n\"") + card_->GetFio()
+        + QStringLiteral("\"");
+}
+
 void TFormTabnEdit::SetEditMode(bool on)
 {
     if (!card_)
         return;
-    const QList<QWidget*> fields{sbBase, sbDop, sbPN, pnMovie, lvd};
     if (on && !editMode_) {
         RequireOperation(opEditCard);
-        entryState_ = EditState(fields);
+        entryState_ = EditState(EditedFields());
     } else if (!on && editMode_) {
-        const QString body = QStringLiteral("Табельный номер :") + QString::number(tabNum_) + QStringLiteral("\r\n\"")
-            + card_->GetFio() + QStringLiteral("\"");
         // Asked only after a real change.
-        if ((permModified_ || EditState(fields) != entryState_) && AskSaveChanges(body))
+        if (Changed() && AskSaveChanges(SaveDetails()))
             SaveCard(); // a failure leaves edit mode on for the caller to see
         LoadCard();
     }
+    ShowEditMode(on);
+}
+
+void TFormTabnEdit::ShowEditMode(bool on)
+{
     editMode_ = on;
     SetPanelsEnabled(on);
     sbChange->setChecked(on);
     if (on && edFio->isVisible())
         edFio->setFocus();
+}
+
+bool TFormTabnEdit::CloseQuery()
+{
+    if (!card_ || !editMode_)
+        return true;
+    if (Changed()) {
+        enum { kYes = 1, kNo, kCancel };
+        const int answer = MessageForm(QStringLiteral(" "), QStringLiteral("Сохранение данных"),
+            QStringLiteral("Сохранить изменения?"), 0,
+            {kCancel, QStringLiteral("Да"), QStringLiteral("Нет"), QStringLiteral("Отмена")}, SaveDetails());
+        if (answer != kYes && answer != kNo)
+            return false;
+        if (answer == kYes && !RunGuarded([this] { SaveCard(); }))
+            return false;
+    }
+    RunGuarded([this] { LoadCard(); });
+    ShowEditMode(false);
+    return true;
 }
 
 bool TFormTabnEdit::LeaveEditMode()

@@ -75,6 +75,10 @@ public:
     // SetEditMode(false) for callers that must refuse a page change when
     // the save fails: false then, and edit mode stays.
     bool LeaveEditMode();
+    // The window the card lives in closes: after a change in edit mode
+    // "Сохранить изменения?" offers Да, Нет and Отмена. False (Отмена, Esc,
+    // or a save that failed and said why) keeps the window open.
+    bool CloseQuery();
     // The card is in edit mode, so leaving it will ask to save.
     bool Modified() const { return editMode_; }
     // Writes the form into the card and saves it; raises on a failure.
@@ -168,6 +172,11 @@ private:
     T_TabnDop* SelectedDop() const;
     QString DopName(qint32 dopNum) const;
     void SetPanelsEnabled(bool on);
+    void ShowEditMode(bool on);
+    QList<QWidget*> EditedFields() const;
+    // Something was typed or a permanent entry changed since edit mode began.
+    bool Changed() const;
+    QString SaveDetails() const;
     void SelectByObject(QComboBox* combo, qint32 value);
 
     std::unique_ptr<T_xTabn> card_;

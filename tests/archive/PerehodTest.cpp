@@ -155,7 +155,7 @@ TEST_F(PerehodTest, DatesOfTheNewPeriodAndWindow)
     EXPECT_EQ(PerehodNewPeriod(EncodeDate(2000, 12, 31)), EncodeDate(2001, 1, 31));
     EXPECT_EQ(PerehodWindowStart(kMar2000, 2), EncodeDate(1998, 2, 1));
     EXPECT_EQ(PerehodWindowStart(EncodeDate(2000, 1, 10), 0), EncodeDate(1999, 12, 1));
-    EXPECT_EQ(PerehodHeader(EncodeDate(2001, 1, 31)), QStringLiteral("Переход на Январь  2001"));
+    EXPECT_EQ(PerehodHeader(EncodeDate(2001, 1, 31)), QStringLiteral("Переход на Январь 2001"));
 }
 
 TEST_F(PerehodTest, ClosesTheMonth)

@@ -60,7 +60,7 @@ TEST_F(FormPerehodTest, HeaderNamesTheNextMonth)
     Cfg.Workdate = EncodeDate(2000, 12, 31);
     QPointer<TFormPerehod> f = new TFormPerehod();
     f->show();
-    EXPECT_EQ(f->lbHeader->text(), QStringLiteral("Переход на Январь  2001"));
+    EXPECT_EQ(f->lbHeader->text(), QStringLiteral("Переход на Январь 2001"));
     SaveScreenshot(f, QStringLiteral("FormPerehodReady"));
     QTest::mouseClick(f->btCancel, Qt::LeftButton);
     QCoreApplication::processEvents();

@@ -13,14 +13,41 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
+// The splash is on the screen with its text when the start-up goes on,
+// also where the window system shows a new window a moment later (its
+// expose comes late): what the screen shows is what it draws.
 TEST(Splash, ShowsTheStartTextAndTheDataModulesSteps)
 {
+    struct LateExpose final : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<QWindow*>(watched);
+            if (late || event->type() != QEvent::Expose || !SplashForm() || window != SplashForm()->windowHandle())
+                return false;
+            late = true;
+            QTimer::singleShot(50, window, [window] {
+                QExposeEvent again(QRect(QPoint(), window->size()));
+                QCoreApplication::sendEvent(window, &again);
+            });
+            return true;
+        }
+        bool late = false;
+    } late;
+    qApp->installEventFilter(&late);
     TFormLabel* splash = ShowSplash();
+    qApp->removeEventFilter(&late);
     ASSERT_NE(splash, nullptr);
+    const QImage shown = splash->screen()->grabWindow(splash->winId()).toImage();
+    shown.save(TestArtifactsDir() + QStringLiteral("/splash-on-screen.png"));
+    EXPECT_EQ(
+        shown.convertToFormat(QImage::Format_RGB32), splash->grab().toImage().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(ShowSplash(), splash) << "one splash only";
     EXPECT_EQ(splash->Status(), QStringLiteral("Старт программы"));
     SetSplashText(QStringLiteral("База данных"));

@@ -3,6 +3,7 @@
 // error, the staff operations' messages, and the menu's enabled states.
 
 #include "desk/Main.h"
+#include "desk/Config.h"
 #include "desk/MainOpeners.h"
 #include "desk/NewEmploy.h"
 #include "desk/PodrBook.h"
@@ -41,11 +42,13 @@
 #include "foundation/ui/edits/NumEdit.h"
 #include "support/CalcBuilders.h"
 #include "support/ModalScript.h"
+#include "support/RecordingProgress.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
@@ -60,6 +63,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -788,6 +792,35 @@ TEST_F(MainTest, TheEmbeddedCardTakesItsKeysAndEscKeepsIt)
     TFormTabnEdit::DopPicker() = picker;
 }
 
+// Closing the program while the card is edited asks the card's question
+// first: Отмена keeps the program and the typed salary, Да stores it, Нет
+// drops it; the window's X and "Выход" ask alike.
+TEST_F(MainTest, ClosingTheProgramWhileTheCardIsEditedAsksToSave)
+{
+    ScriptedMessages msgs;
+    ScopedApplicationRunning running;
+    ScopedRealCard realCard;
+    for (const auto& [answer, menu, stored] :
+        {std::tuple{"Отмена", false, 80000.0}, std::tuple{"Да", false, 82000.0}, std::tuple{"Нет", true, 80000.0}}) {
+        SCOPED_TRACE(answer);
+        const qint32 tabn = AddCard({.Podr = podrB, .Okl = 80000, .Permanent = {}});
+        TFormMain w;
+        w.show();
+        w.SetStaffMode(true);
+        w.LocateTabn(tabn);
+        w.ShowPage(1);
+        auto* card = w.findChild<TFormTabnEdit*>();
+        QTest::mouseClick(card->sbChange, Qt::LeftButton);
+        card->edOkl->SetValue(82000);
+        msgs.Expect(MsgKind::Form).Title(QStringLiteral("Сохранить изменения?")).Press(QString::fromUtf8(answer));
+        menu ? w.Trigger(QStringLiteral("mnExit")) : w.close();
+        const bool kept = QString::fromUtf8(answer) == QStringLiteral("Отмена");
+        EXPECT_EQ(w.isVisible() && card->EditMode() && card->edOkl->Value() == 82000, kept);
+        bool found = false;
+        EXPECT_EQ(T_xTabn::CreateByTabNum(DNList(), tabn, found)->Okl, stored);
+    }
+}
+
 // Every menu and item can be reached from the keyboard: each has a
 // mnemonic of its own within its menu, and F10 opens the first menu.
 TEST_F(MainTest, EveryMenuItemHasItsOwnMnemonicAndF10OpensTheMenu)
@@ -834,41 +867,70 @@ TEST_F(MainTest, EveryMenuItemHasItsOwnMnemonicAndF10OpensTheMenu)
     spr->close();
 }
 
-// Every button and page tab of the books, the accrual windows and the
-// hiring wizard has a letter of its own within its window, also after a
-// book relabels its buttons.
+// Every button and page tab of the books, the accrual windows, the hiring
+// wizard and the settings has a letter of its own within its window, also
+// after a book relabels its buttons; so has every one the main window shows
+// at a time, with its card, none of its menu bar's.
 TEST_F(MainTest, EveryButtonAndPageOfTheBooksHasItsOwnMnemonic)
 {
     ScriptedMessages msgs;
     ScopedApplicationRunning running;
+    ScopedRealCard realCard;
     QStringList faults;
-    const auto check = [&faults](TForm* w) {
+    const auto check = [&faults](QWidget* w, const QString& where) {
         w->show();
+        const bool shownOnly = qobject_cast<QMainWindow*>(w); // pages show one at a time
         QStringList captions;
-        for (QPushButton* b : w->findChildren<QPushButton*>())
-            if (b->text() != QLatin1String("..."))
+        for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+            if ((qobject_cast<QPushButton*>(b) || (shownOnly && qobject_cast<QToolButton*>(b)))
+                && b->text().contains(QRegularExpression(QStringLiteral("\\p{L}"))) && (!shownOnly || b->isVisible()))
                 captions << b->text();
         for (QTabWidget* tabs : w->findChildren<QTabWidget*>())
             for (int i = 0; i < tabs->count(); ++i)
-                captions << tabs->tabText(i);
+                if (!shownOnly || (tabs->isVisible() && tabs->isTabVisible(i)))
+                    captions << tabs->tabText(i);
         QSet<QChar> seen;
+        if (const QMenuBar* bar = w->findChild<QMenuBar*>())
+            for (const QAction* a : bar->actions())
+                seen.insert(MnemonicOf(a->text()));
         for (const QString& c : captions)
             if (const QChar m = MnemonicOf(c); m.isNull() || seen.contains(m))
-                faults << w->objectName() + QLatin1Char('/') + c;
+                faults << where + QLatin1Char('/') + c;
             else
                 seen.insert(m);
     };
     TFormSprDop book;
-    check(&book);
+    check(&book, book.objectName());
     book.SelectSet(4);
-    check(&book);
-    const std::unique_ptr<TForm> windows[] = {std::make_unique<TFormDoplEdit>(), std::make_unique<TFormNewDopl>(),
-        std::make_unique<TFormDpSelect>(), std::make_unique<TFormTbSelect>(), std::make_unique<TFormRTEdit>(kBonus),
-        std::make_unique<TFormEditFml>(), std::make_unique<TFormCalcPrem>(), std::make_unique<TFormSprPx>(),
-        std::make_unique<TFormSprClndr>(), std::make_unique<TFormSprPost>(), std::make_unique<TFormSprCtgr>(),
-        std::make_unique<TFormSprStaff>(), std::make_unique<TFormPodr>(), std::make_unique<TFormNewEmploy>()};
+    check(&book, book.objectName());
+    const std::unique_ptr<TForm> windows[]
+        = {std::make_unique<TFormDoplEdit>(), std::make_unique<TFormNewDopl>(), std::make_unique<TFormDpSelect>(),
+            std::make_unique<TFormTbSelect>(), std::make_unique<TFormRTEdit>(kBonus), std::make_unique<TFormEditFml>(),
+            std::make_unique<TFormCalcPrem>(), std::make_unique<TFormSprPx>(), std::make_unique<TFormSprClndr>(),
+            std::make_unique<TFormSprPost>(), std::make_unique<TFormSprCtgr>(), std::make_unique<TFormSprStaff>(),
+            std::make_unique<TFormPodr>(), std::make_unique<TFormNewEmploy>(), std::make_unique<TFormConfig>()};
     for (const std::unique_ptr<TForm>& w : windows)
-        check(w.get());
+        check(w.get(), w->objectName());
+
+    TFormMain w;
+    w.resize(900, 640);
+    w.show();
+    Pick(w, podrA, 0);
+    w.ShowPage(2);
+    check(&w, QStringLiteral("Расчет"));
+    Cfg.CalcCompare = true;
+    w.UpdateCalcCaption();
+    w.ShowVvodPage(1);
+    check(&w, QStringLiteral("Результат, Сравнить"));
+    w.ShowPage(0);
+    w.SetStaffMode(true);
+    w.ShowPage(1);
+    auto* card = w.findChild<TFormTabnEdit*>();
+    card->SetEditMode(true);
+    card->pcSrCard->setCurrentWidget(card->tabTabnDop);
+    check(&w, QStringLiteral("Карточка в изменении"));
+    SaveScreenshot(&w, QStringLiteral("desk_main_card_mnemonics"));
+    card->SetEditMode(false);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -1055,6 +1117,34 @@ TEST_F(MainTest, TheEnterpriseRunCalculatesTheWorkingAndWaitsForNobody)
     qint32 first = 0;
     EXPECT_FALSE(w.CalcPodr(podrA, false, first));
     EXPECT_EQ(first, tabns[2]);
+}
+
+// The results page on screen shows the employee's results as soon as a
+// department or the enterprise has been calculated from the menu, and the
+// progress window starts with the run's caption.
+TEST_F(MainTest, TheResultsPageOnScreenShowsARunsResults)
+{
+    ScriptedMessages msgs;
+    ScopedApplicationRunning running;
+    RecordingProgress progress;
+    TFormMain w;
+    w.show();
+    for (const auto& [item, podr, caption] : {std::tuple{"mnCalcPodr", podrA, "Расчет подразделения \"Цех\""},
+             std::tuple{"mnCalcEnterprise", podrB, "Расчет предприятия"}}) {
+        SCOPED_TRACE(item);
+        progress.ClearLog();
+        w.ShowPage(0);
+        Pick(w, podr, 0);
+        w.ShowPage(2);
+        w.ShowVvodPage(1);
+        ASSERT_EQ(w.lvRasD->model()->rowCount(), 0) << "not calculated yet";
+        ASSERT_TRUE(w.Trigger(QLatin1String(item)));
+        EXPECT_GT(w.lvRasD->model()->rowCount(), 0);
+        EXPECT_FALSE(Total(w, "lbDop_Vsego").isEmpty());
+        EXPECT_EQ(w.Action(QStringLiteral("acCalc"))->text(), QStringLiteral("Пересчитать"));
+        EXPECT_EQ(progress.Log().value(0), QStringLiteral("Mess 0 ") + QString::fromUtf8(caption));
+    }
+    SaveScreenshot(&w, QStringLiteral("desk_main_results_after_run"));
 }
 
 // A run in which every employee fails counts none of them and lists them all.

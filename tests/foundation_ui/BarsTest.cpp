@@ -220,6 +220,11 @@ TEST_F(ProgressWindow, TextLinesAndCaption)
     EXPECT_EQ(bar.windowTitle(), "") << "closing clears the caption";
     bar.Init(0, 0, 10, 0, 0, &owner);
     EXPECT_EQ(bar.M1->text(), "") << "a new start clears the lines";
+    EXPECT_EQ(bar.windowTitle(), "Выполнение операции") << "never the program's file name";
+    bar.Close();
+    bar.Mess(0, QStringLiteral("Расчет предприятия"));
+    bar.Init(0, 0, 10, 0, 0, &owner);
+    EXPECT_EQ(bar.windowTitle(), "Расчет предприятия") << "the caption it starts with";
 }
 
 TEST_F(ProgressWindow, BadNumbersAreShownAndChangeNothing)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -387,7 +389,9 @@ namespace {
 // "Сервис" - "Размер": the texts of every window grow and shrink, the
 // main window's too, also where the program fonts were set on a control;
 // every window stays whole on the screen (800x600 here), frame included,
-// and a step after which one could not fit is undone with a beep.
+// and a step after which one could not fit is undone with a beep. Steps
+// back undo steps taken exactly, also where the screen or the least size
+// held a window.
 TEST(ScaleAllFormsTest, EveryWindowsTextsGrowAndShrinkVisiblyAndStayOnTheScreen)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -396,15 +400,18 @@ TEST(ScaleAllFormsTest, EveryWindowsTextsGrowAndShrinkVisiblyAndStayOnTheScreen)
         const char* what;
         QRect place; // the book's client area
         int textWidth; // of a title inside it, 0: a small one
-        bool up;
-        bool applied;
+        const char* steps; // "+" up, "-" down
+        bool applied; // the last step
         QSize size; // expected
+        QSize least = {0, 0};
     };
     const Case cases[] = {
-        {"grows by a tenth", {100, 100, 300, 200}, 0, true, true, {330, 220}},
-        {"shrinks back", {100, 100, 330, 220}, 0, false, true, {300, 200}},
-        {"held to the screen", {20, 40, 760, 500}, 0, true, true, {784, 550}},
-        {"a window that could not fit: undone", {20, 40, 770, 500}, 740, true, false, {770, 500}},
+        {"grows by a tenth", {100, 100, 300, 200}, 0, "+", true, {330, 220}},
+        {"shrinks back", {100, 100, 330, 220}, 0, "-", true, {300, 200}},
+        {"held to the screen", {20, 40, 760, 500}, 0, "+", true, {784, 550}},
+        {"held to the screen, then back", {20, 40, 760, 500}, 0, "++--", true, {760, 500}},
+        {"held to its least size, then back", {100, 100, 300, 200}, 0, "--++", true, {300, 200}, {290, 190}},
+        {"a window that could not fit: undone", {20, 40, 770, 500}, 740, "+", false, {770, 500}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -429,6 +436,7 @@ TEST(ScaleAllFormsTest, EveryWindowsTextsGrowAndShrinkVisiblyAndStayOnTheScreen)
             wide->setFont(big);
         }
         layout->addWidget(wide);
+        book.setMinimumSize(c.least);
         book.setGeometry(c.place);
         main.setGeometry(100, 100, 300, 200);
         main.show();
@@ -436,15 +444,22 @@ TEST(ScaleAllFormsTest, EveryWindowsTextsGrowAndShrinkVisiblyAndStayOnTheScreen)
         QApplication::processEvents();
         const QRect before = book.geometry();
         BeepCounter beeps;
-        const bool applied = ScaleAllForms(11, 10, c.up);
-        QApplication::processEvents();
+        bool applied = true;
+        int net = 0;
+        for (const char* step = c.steps; *step; ++step) {
+            applied = ScaleAllForms(11, 10, *step == '+');
+            net += applied ? (*step == '+' ? 1 : -1) : 0;
+            QApplication::processEvents();
+        }
         EXPECT_EQ(applied, c.applied);
         EXPECT_EQ(beeps.count, c.applied ? 0 : 1);
         EXPECT_EQ(book.size(), c.size);
         EXPECT_TRUE(screen.contains(book.geometry().marginsAdded(frame))) << book.x() << "," << book.y();
-        const double factor = !c.applied ? 1 : c.up ? 1.1 : 1 / 1.1;
-        EXPECT_NEAR(list->font().pointSizeF(), 10 * factor, 1e-9);
-        EXPECT_NEAR(field->font().pointSizeF(), 10 * factor, 1e-9);
+        EXPECT_NEAR(list->font().pointSizeF(), 10 * std::pow(1.1, net), 1e-9);
+        EXPECT_NEAR(field->font().pointSizeF(), 10 * std::pow(1.1, net), 1e-9);
+        if (net == 0) {
+            EXPECT_EQ(field->font(), edit) << "the very font back";
+        }
         if (!c.applied) {
             EXPECT_EQ(book.geometry(), before);
         }

@@ -4,13 +4,30 @@
 #include "data/Globals.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 QPointer<TFormLabel> g_splash;
+
+// A window system shows a new window in its own time, and a paint before
+// that goes nowhere; the start-up blocks right after the splash, which
+// would stay an empty box. A second at most: one that never tells goes on.
+void WaitUntilMapped(QWidget* w)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!w->testAttribute(Qt::WA_Mapped) && clock.elapsed() < 1000) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
+} // namespace
 
 TFormLabel::TFormLabel(QWidget* parent) : TForm(parent, QStringLiteral("FormLabel"))
 {
@@ -41,8 +58,10 @@ TFormLabel::~TFormLabel() { SetSplashTextHook({}); }
 void TFormLabel::SetStatus(const QString& text)
 {
     lbStatus->setText(text);
-    if (isVisible())
+    if (isVisible()) {
+        WaitUntilMapped(this);
         repaint();
+    }
     QCoreApplication::processEvents();
 }
 

@@ -22,7 +22,9 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -37,6 +39,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -174,22 +177,86 @@ void ShowHiddenForms(TFormList& list)
     list.clear();
 }
 
+namespace {
+
+// What the size steps did to a window or control: its font and size before
+// the first step, and the steps (of one ratio) taken since. Every step is
+// worked out from the first values, so that n steps up and n down give the
+// same fonts and sizes back, whatever a screen or a least size held in
+// between. A font or size set by someone else since the last step counts
+// afresh from it.
+struct ScaleState {
+    int m = 0;
+    int d = 0;
+    bool hasFont = false;
+    QFont baseFont;
+    QFont shownFont;
+    int fontSteps = 0;
+    bool hasSize = false;
+    QSize baseSize;
+    QSize shownSize;
+    int sizeSteps = 0;
+};
+
+class ScaleMemory final : public QObject {
+public:
+    explicit ScaleMemory(QWidget* owner) : QObject(owner) {}
+    ScaleState state;
+};
+
+ScaleMemory* MemoryOf(QWidget* w, int m, int d)
+{
+    ScaleMemory* memory = nullptr;
+    for (QObject* child : w->children())
+        if ((memory = dynamic_cast<ScaleMemory*>(child)))
+            break;
+    if (!memory)
+        memory = new ScaleMemory(w);
+    if (memory->state.m != m || memory->state.d != d) {
+        memory->state = ScaleState();
+        memory->state.m = m;
+        memory->state.d = d;
+    }
+    return memory;
+}
+
+double StepFactor(const ScaleState& s, int steps) { return std::pow(double(s.m) / s.d, steps); }
+
+} // namespace
+
 bool ScaleAllForms(int m, int d, bool up)
 {
     if (m <= 0 || d <= 0 || m == d)
         return true;
-    const double factor = up ? double(m) / d : double(d) / m;
+    const int step = up ? 1 : -1;
     // What the step changed, to undo it exactly.
     QList<QPair<QPointer<QWidget>, QFont>> fonts;
     QList<QPair<QPointer<QWidget>, QRect>> places;
+    QList<QPair<QPointer<ScaleMemory>, ScaleState>> memories;
+    const auto remember = [&](QWidget* w) {
+        ScaleMemory* memory = MemoryOf(w, m, d);
+        memories.append({memory, memory->state});
+        return memory;
+    };
     const auto scale = [&](QWidget* w) {
+        ScaleState& s = remember(w)->state;
+        if (!s.hasFont || w->font() != s.shownFont) {
+            s.hasFont = true;
+            s.baseFont = w->font();
+            s.fontSteps = 0;
+        }
         fonts.append({w, w->font()});
-        QFont font = w->font();
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * factor);
-        else if (font.pixelSize() > 0)
-            font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+        s.fontSteps += step;
+        QFont font = s.baseFont;
+        if (s.fontSteps != 0) {
+            const double factor = StepFactor(s, s.fontSteps);
+            if (font.pointSizeF() > 0)
+                font.setPointSizeF(font.pointSizeF() * factor);
+            else if (font.pixelSize() > 0)
+                font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+        }
         w->setFont(font);
+        s.shownFont = w->font();
     };
     QList<QWidget*> windows;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -211,8 +278,16 @@ bool ScaleAllForms(int m, int d, bool up)
         QWidget* w = windows[i];
         if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             continue;
+        ScaleState& s = remember(w)->state;
         const QRect before = places[i].second;
-        QRect place(before.topLeft(), QSize(qRound(before.width() * factor), qRound(before.height() * factor)));
+        if (!s.hasSize || before.size() != s.shownSize) {
+            s.hasSize = true;
+            s.baseSize = before.size();
+            s.sizeSteps = 0;
+        }
+        s.sizeSteps += step;
+        const double factor = StepFactor(s, s.sizeSteps);
+        QRect place(before.topLeft(), QSize(qRound(s.baseSize.width() * factor), qRound(s.baseSize.height() * factor)));
         const QSize least = LeastWindowSize(w);
         place.setSize(place.size().expandedTo(least));
         QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
@@ -221,6 +296,7 @@ bool ScaleAllForms(int m, int d, bool up)
             break;
         }
         w->setGeometry(place);
+        s.shownSize = w->size();
     }
     if (fits)
         return true;
@@ -232,6 +308,9 @@ bool ScaleAllForms(int m, int d, bool up)
             LeastWindowSize(w);
             w->setGeometry(place);
         }
+    for (auto it = memories.rbegin(); it != memories.rend(); ++it)
+        if (it->first)
+            it->first->state = it->second;
     MessageBeep();
     return false;
 }
@@ -459,11 +538,39 @@ QChar MnemonicOf(const QString& caption)
 
 namespace {
 
-// A caption and the way to write it back.
+// A caption, the way to write it back, and the innermost page of a tab
+// widget it shows on (nullptr: whatever page shows).
 struct Caption {
     QString text;
     std::function<void(const QString&)> set;
+    const QWidget* page = nullptr;
 };
+
+// A letter held, the page it shows on and the caption holding it (none:
+// a menu bar's or a check box's).
+struct HeldLetter {
+    QChar letter;
+    const QWidget* page = nullptr;
+    Caption* owner = nullptr;
+};
+
+// Two controls show at the same time unless they lie on different pages
+// of a tab widget.
+bool ShownTogether(const QWidget* a, const QWidget* b)
+{
+    return !a || !b || a == b || a->isAncestorOf(b) || b->isAncestorOf(a);
+}
+
+// The innermost page of a tab widget that the control lies on, below the window.
+const QWidget* PageOf(QWidget* control, const QWidget* window)
+{
+    for (QWidget* w = control; w && w != window; w = w->parentWidget()) {
+        int index = -1;
+        if (TabOfPage(w, index))
+            return w;
+    }
+    return nullptr;
+}
 
 QString WithoutMnemonic(const QString& caption)
 {
@@ -481,15 +588,45 @@ QString WithoutMnemonic(const QString& caption)
 
 // The one rule of menus, buttons and page tabs: a mnemonic kept where it is
 // the first of its letter; the others get the first free initial of a
-// word, else the first free letter or digit. `taken` are letters that
-// other controls of the window hold already.
-void GiveMnemonics(QList<Caption>& items, QSet<QChar> taken)
+// word, else the first free letter or digit. A letter is free when no
+// other control of the window holds it; when none is, one that no control
+// shown at the same time holds (pages of a tab widget show one at a time);
+// when none is either, a caption shown with it gives up its letter for
+// another free one; last comes a free sign. `held` are letters that other
+// controls hold already.
+void GiveMnemonics(QList<Caption>& items, QList<HeldLetter> held)
 {
+    const auto heldBy = [&held](QChar letter, const QWidget* page, bool anywhere) {
+        return std::any_of(held.begin(), held.end(),
+            [&](const HeldLetter& h) { return h.letter == letter && (anywhere || ShownTogether(h.page, page)); });
+    };
+    // The position of the letter a caption takes, -1 when none is free; a
+    // sign only with `sign` (after no letter could be had).
+    const auto choose = [&](const Caption& c, bool sign) {
+        const QString& text = c.text;
+        const auto wordStart
+            = [&](qsizetype i) { return text[i].isLetterOrNumber() && (i == 0 || text[i - 1].isSpace()); };
+        for (const bool anywhere : {true, false})
+            for (int pass = 0; pass < (sign ? 3 : 2); ++pass)
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    const QChar ch = text[i];
+                    if (!ch.isSpace() && ch != QLatin1Char('&') && (i == 0 || text[i - 1] != QLatin1Char('&'))
+                        && !heldBy(ch.toLower(), c.page, anywhere)
+                        && (pass == 2 || (pass == 0 ? wordStart(i) : ch.isLetterOrNumber())))
+                        return i;
+                }
+        return qsizetype(-1);
+    };
+    const auto give = [&held](Caption& c, qsizetype at) {
+        held.append({c.text[at].toLower(), c.page, &c});
+        c.set(c.text.left(at) + QLatin1Char('&') + c.text.mid(at));
+    };
     QList<Caption*> lacking;
     for (Caption& c : items) {
         const QChar m = MnemonicOf(c.text);
-        if (!m.isNull() && !taken.contains(m)) {
-            taken.insert(m);
+        if (!m.isNull() && !heldBy(m, c.page, false)) {
+            held.append({m, c.page, &c});
+            c.text = WithoutMnemonic(c.text).replace(QLatin1Char('&'), QStringLiteral("&&"));
             continue;
         }
         if (!m.isNull()) {
@@ -499,23 +636,32 @@ void GiveMnemonics(QList<Caption>& items, QSet<QChar> taken)
         lacking << &c;
     }
     for (Caption* c : lacking) {
-        const QString& text = c->text;
-        const auto free = [&](qsizetype i) {
-            const QChar ch = text[i];
-            return !ch.isSpace() && ch != QLatin1Char('&') && (i == 0 || text[i - 1] != QLatin1Char('&'))
-                && !taken.contains(ch.toLower());
-        };
-        const auto wordStart
-            = [&](qsizetype i) { return text[i].isLetterOrNumber() && (i == 0 || text[i - 1].isSpace()); };
-        qsizetype at = -1;
-        for (int pass = 0; pass < 3 && at < 0; ++pass)
-            for (qsizetype i = 0; i < text.size() && at < 0; ++i)
-                if (free(i) && (pass == 2 || (pass == 0 ? wordStart(i) : text[i].isLetterOrNumber())))
-                    at = i;
-        if (at >= 0) {
-            taken.insert(text[at].toLower());
-            c->set(text.left(at) + QLatin1Char('&') + text.mid(at));
+        if (const qsizetype at = choose(*c, false); at >= 0) {
+            give(*c, at);
+            continue;
         }
+        bool given = false;
+        for (qsizetype i = 0; i < c->text.size(); ++i) {
+            const QChar letter = c->text[i].toLower();
+            const auto h = std::find_if(held.begin(), held.end(),
+                [&](const HeldLetter& h) { return h.letter == letter && h.owner && ShownTogether(h.page, c->page); });
+            if (!letter.isLetterOrNumber() || h == held.end())
+                continue;
+            Caption* owner = h->owner;
+            const HeldLetter kept = *h;
+            held.erase(h);
+            held.append({letter, c->page, c}); // held for both while the owner looks again
+            if (const qsizetype other = choose(*owner, false); other >= 0) {
+                give(*owner, other);
+                c->set(c->text.left(i) + QLatin1Char('&') + c->text.mid(i));
+                given = true;
+                break;
+            }
+            held.removeLast();
+            held.append(kept);
+        }
+        if (const qsizetype at = given ? -1 : choose(*c, true); at >= 0)
+            give(*c, at);
     }
 }
 
@@ -538,24 +684,40 @@ void AssignButtonMnemonics(QWidget* window)
     if (!window)
         return;
     QList<Caption> captions;
-    QSet<QChar> taken;
-    // The pages first: their initials are the ones a clerk guesses.
+    QList<HeldLetter> held;
+    // The pages first: their initials are the ones a clerk guesses. A tab
+    // shows wherever its tab widget does.
     for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
         for (int i = 0; i < tabs->count(); ++i)
-            captions.append({tabs->tabText(i), [tabs, i](const QString& text) { tabs->setTabText(i, text); }});
+            captions.append({tabs->tabText(i), [tabs, i](const QString& text) { tabs->setTabText(i, text); },
+                PageOf(tabs, window)});
+    const auto shown
+        = [](const QString& text) { return !text.trimmed().isEmpty() && text.trimmed() != QLatin1String("..."); };
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-        if (qobject_cast<QPushButton*>(b) || qobject_cast<QToolButton*>(b)) {
-            if (!b->text().trimmed().isEmpty() && b->text().trimmed() != QLatin1String("..."))
-                captions.append({b->text(), [b](const QString& text) { b->setText(text); }});
+        const QWidget* page = PageOf(b, window);
+        auto* tool = qobject_cast<QToolButton*>(b);
+        if (QAction* a = tool ? tool->defaultAction() : nullptr) {
+            // A tool bar's button shows its action's icon text, and takes it
+            // again at every change of the action.
+            if (shown(a->iconText()))
+                captions.append({a->iconText(), [a](const QString& text) { a->setIconText(text); }, page});
+        } else if (qobject_cast<QPushButton*>(b) || tool) {
+            if (shown(b->text()))
+                captions.append({b->text(), [b](const QString& text) { b->setText(text); }, page});
         } else if (const QChar m = MnemonicOf(b->text()); !m.isNull()) {
-            taken.insert(m); // a check box's own letter
+            held.append({m, page}); // a check box's own letter
         }
     }
-    for (const QLabel* l : window->findChildren<QLabel*>())
+    for (QLabel* l : window->findChildren<QLabel*>())
         if (l->buddy())
             if (const QChar m = MnemonicOf(l->text()); !m.isNull())
-                taken.insert(m);
-    GiveMnemonics(captions, taken);
+                held.append({m, PageOf(l, window)});
+    // Alt with a letter of the menu bar opens its menu.
+    for (const QMenuBar* bar : window->findChildren<QMenuBar*>())
+        for (const QAction* a : bar->actions())
+            if (const QChar m = MnemonicOf(a->text()); !m.isNull())
+                held.append({m, nullptr});
+    GiveMnemonics(captions, held);
 }
 
 namespace {

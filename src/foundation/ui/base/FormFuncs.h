@@ -41,7 +41,9 @@ void ShowHiddenForms(TFormList& list);
 // one of its controls. Qt layouts own the positions, so only fonts and sizes
 // change; a maximised window keeps its size. Every window stays whole on its
 // screen, frame included: a step after which a shown window could not fit
-// is undone with a beep, and answers false.
+// is undone with a beep, and answers false. A step back undoes a step
+// exactly: each size and font is worked out from the one before the first
+// step, not from what a screen or a least size held.
 bool ScaleAllForms(int m, int d, bool up);
 
 // What a window manager's frame usually takes around a window's client area
@@ -133,10 +135,13 @@ void HandleArrowKeyFocus(QWidget* control, int& key, Qt::KeyboardModifiers shift
 // else the first free letter or digit; then the same inside each sub-menu.
 // Items that have one keep it unless an earlier item holds its letter.
 void AssignMnemonics(const QList<QAction*>& items);
-// The same rule over a window's push buttons, tool buttons and page tabs
-// (hidden pages included), so each is unique within the window; letters
-// of check boxes and labels with a buddy are left to them. Run again after
-// a caption changes.
+// The same rule over a window's push buttons, tool buttons (a tool bar's
+// through its actions' icon texts) and page tabs (hidden pages included),
+// so each is unique within the window; letters of check boxes, labels with
+// a buddy and the menu bar are left to them. A window with more captions
+// than letters (the main window with its card) keeps each unique among
+// what shows at a time: pages of a tab widget show one at a time. Run
+// again after a caption changes.
 void AssignButtonMnemonics(QWidget* window);
 // The character after the single "&" of a caption, lower case; null when none.
 QChar MnemonicOf(const QString& caption);

@@ -130,6 +130,10 @@ void TFormBar::Init(int Mode, int Min1, int Max1, int Min2, int Max2, QWidget* O
         SetOwnerWindow(this, owner_);
 
     SetStopped(false);
+    // The caption given before the start shows from the start; without one
+    // the window system would show the program's file name.
+    if (windowTitle().isEmpty())
+        setWindowTitle(QStringLiteral("Выполнение операции"));
     shown_ = true;
     Panel1->setCursor(Qt::WaitCursor);
     CenterOnScreen();

@@ -22,7 +22,8 @@ public:
     explicit TFormBar(QWidget* parent = nullptr);
     ~TFormBar() override;
 
-    // Mode 0 starts the window over Owner (the active window when nullptr).
+    // Mode 0 starts the window over Owner (the active window when nullptr),
+    // with the caption given before (Mess 0), else "Выполнение операции".
     void Init(int Mode, int Min1, int Max1, int Min2, int Max2, QWidget* Owner);
     void Init(int Mode, int Min1, int Max1, int Min2 = 0, int Max2 = 0) override;
     void PosBar(int Bar, int Value) override;
