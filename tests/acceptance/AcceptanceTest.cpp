@@ -799,7 +799,7 @@ protected:
     {
         ModalScript modal;
         modal.Next<TFormPerehod>([](TFormPerehod& f) {
-            EXPECT_EQ(f.lbHeader->text(), U("Переход на Февраль  2025"));
+            EXPECT_EQ(f.lbHeader->text(), U("Переход на Февраль 2025"));
             ScriptedMessages msgs;
             msgs.Expect(MsgKind::Warning).Containing(U("Отменить переход на новый период"));
             msgs.Expect(MsgKind::Question).Containing(U("Выполнить переход ?")).Yes();
@@ -1022,7 +1022,7 @@ protected:
         Shot(&main, QStringLiteral("22-imported-month"));
         ModalScript modal;
         modal.Next<TFormPerehod>([](TFormPerehod& f) {
-            EXPECT_TRUE(f.lbHeader->text().startsWith(U("Переход на Июнь"))) << f.lbHeader->text().toStdString();
+            EXPECT_EQ(f.lbHeader->text(), U("Переход на Июнь 1999"));
             ScriptedMessages msgs;
             msgs.Expect(MsgKind::Warning).Containing(U("Отменить переход на новый период"));
             msgs.Expect(MsgKind::Question).Containing(U("Выполнить переход ?")).Yes();
