@@ -475,6 +475,18 @@ void TSaveRestObject::CopyTableFields(Cursor& source, Cursor& target, bool showR
     tx.Commit();
 }
 
+TCopyProgress TSaveRestObject::BlockProgress() const
+{
+    // Each block written is a point where the crash harness may kill, and
+    // where a stop asked for ends the copy.
+    return [this](int64_t, bool& flag) {
+        if (flag)
+            return;
+        NoteDbCall(DbCall::Write);
+        flag = Stopped();
+    };
+}
+
 void TSaveRestObject::CopyTable(int number, const QString& folder, bool showRecords)
 {
     const TTableStructure& table = TableStructures()[number];
@@ -719,13 +731,7 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
         ShowError(QStringLiteral("Не удалось создать директорий\"") + EscapeBars(stage) + QLatin1Char('"'));
         return false;
     }
-    // Each block written is a point where the crash harness may kill.
-    const TCopyProgress progress = [this](int64_t, bool& flag) {
-        if (flag)
-            return;
-        NoteDbCall(DbCall::Write);
-        flag = Stopped();
-    };
+    const TCopyProgress progress = BlockProgress();
     for (const QString& f : ordered) {
         const QString target = stage + FileNameOf(f);
         if (ShowBars)
@@ -1114,12 +1120,7 @@ bool TSaveRestObject::DoReserveSave()
             + QStringLiteral("\r\nПроверьте, можно ли писать в папку ") + EscapeBars(reserv) + QLatin1Char('.') + kept);
         return false;
     }
-    const TCopyProgress progress = [this](int64_t, bool& flag) {
-        if (flag)
-            return;
-        NoteDbCall(DbCall::Write);
-        flag = Stopped();
-    };
+    const TCopyProgress progress = BlockProgress();
     try {
         if (ShowBars)
             Progress().InitBar1(0, static_cast<int>(files.size()));

@@ -11,6 +11,7 @@
 // swaps them in under a journal (data/FolderRecovery): a failure or a kill
 // leaves all old files or all new ones.
 
+#include "foundation/FileFuncs.h"
 #include "platform/DateTime.h"
 
 #include <QString>
@@ -142,6 +143,8 @@ private:
     bool DoReserveRestore();
     bool DoCompress();
     bool Stopped() const;
+    // The copier's progress of a copy that a stop ends.
+    TCopyProgress BlockProgress() const;
 
     QString archiver_ = QStringLiteral("arj");
     QString deArchiver_ = QStringLiteral("arj");

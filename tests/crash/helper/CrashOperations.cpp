@@ -28,6 +28,8 @@
 
 #include <QDir>
 
+#include <functional>
+
 namespace {
 
 const QString kConfiguration = QStringLiteral("Configuration");
@@ -205,25 +207,32 @@ TSaveRestObject& ArchiveObject()
     return o;
 }
 
-// The archive holds employees and a March date; afterwards the data base
-// gets more rows, loses some and moves to April, so a restore changes
-// tables and INI alike.
-void SetUpArchive()
+// A copy (`save`) of employees and a March date; afterwards the data base
+// gets more rows, loses some and moves to April, so a new copy or a restore
+// changes tables and INI alike.
+void SetUpSavedCopy(const QString& folder, const std::function<void()>& save)
 {
     Cfg.Workdate = EncodeDate(2024, 3, 31);
     SaveSettings();
     for (qint32 tabn = 1; tabn <= 5; ++tabn)
         AppendRecordValues(DM()->SR, tabn, {"FIO"}, {Variant(QStringLiteral("Работник %1").arg(tabn))});
     AppendDepartment();
-    QDir().mkpath(ProgramFolder() + QStringLiteral("ARC"));
-    if (!ArchiveObject().Save())
-        throw EAppException(QStringLiteral("the archive was not saved"));
+    QDir().mkpath(ProgramFolder() + folder);
+    save();
     AppendDepartment();
     AppendRecordValues(DM()->SR, 6, {"FIO"}, {Variant(QStringLiteral("Работник 6"))});
     DM()->SR.First();
     DM()->SR.Delete();
     Cfg.Workdate = EncodeDate(2024, 4, 30);
     SaveSettings();
+}
+
+void SetUpArchive()
+{
+    SetUpSavedCopy(QStringLiteral("ARC"), [] {
+        if (!ArchiveObject().Save())
+            throw EAppException(QStringLiteral("the archive was not saved"));
+    });
 }
 
 void RestoreArchive()
@@ -263,25 +272,7 @@ void MakeReserveCopy()
         throw EAppException(QStringLiteral("the reserve copy was not made"));
 }
 
-// A reserve copy of employees and a March date; afterwards the data base
-// changes as for the archive, so a new copy or a restore changes tables and
-// INI alike.
-void SetUpReserve()
-{
-    Cfg.Workdate = EncodeDate(2024, 3, 31);
-    SaveSettings();
-    for (qint32 tabn = 1; tabn <= 5; ++tabn)
-        AppendRecordValues(DM()->SR, tabn, {"FIO"}, {Variant(QStringLiteral("Работник %1").arg(tabn))});
-    AppendDepartment();
-    QDir().mkpath(ProgramFolder() + QStringLiteral("RESERV"));
-    MakeReserveCopy();
-    AppendDepartment();
-    AppendRecordValues(DM()->SR, 6, {"FIO"}, {Variant(QStringLiteral("Работник 6"))});
-    DM()->SR.First();
-    DM()->SR.Delete();
-    Cfg.Workdate = EncodeDate(2024, 4, 30);
-    SaveSettings();
-}
+void SetUpReserve() { SetUpSavedCopy(QStringLiteral("RESERV"), MakeReserveCopy); }
 
 void RestoreReserveCopy()
 {
