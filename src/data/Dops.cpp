@@ -641,26 +641,22 @@ int T_DNList::GenerateConstDops()
         dop->DopNum = FreeDopNumber(dp, c.Number, dop->Naim);
         dop->SNum = dop->DopNum;
         const bool tax = c.Tip == dtPodoh || c.Tip == dtPodohPrev || c.Tip == dtPodohNext;
-        T_DopTabl* base = nullptr;
+        // Handed in with the kind (written in its transaction); the table
+        // list keeps it once the kind is saved.
+        std::unique_ptr<T_DopTabl> base;
         if (tax && !accruals.isEmpty()) {
-            // Handed in with the kind: written in its transaction, kept by the table list.
-            base = new T_DopTabl();
-            tables_.AddObject(base);
+            base = std::make_unique<T_DopTabl>();
             base->Naim = dop->Naim;
             base->DopNum = dop->DopNum;
             for (qint32 n : accruals)
                 base->AddInteger(n);
-            dop->TablTable = base;
+            dop->TablTable = base.get();
         }
         if (DebugStopEnabled())
             DebugStop(QStringLiteral("Генерация: ") + dop->Naim);
-        try {
-            dop->Save();
-        } catch (...) {
-            if (base != nullptr)
-                tables_.FreeObject(base);
-            throw;
-        }
+        dop->Save();
+        if (base)
+            tables_.AddObject(base.release());
         if (fresh && !c.Uder && c.Tip != dtBalans)
             accruals << dop->DopNum;
         AddObject(dop.release());

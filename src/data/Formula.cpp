@@ -125,8 +125,10 @@ bool RunsUserFormula(const T_Dop& kind)
         && kind.Tip != dtPodoh && kind.Tip != dtPodohPrev && kind.Tip != dtPodohNext;
 }
 
-} // namespace
-
+// The message of a failing user formula as the clerk reads it: the kind
+// (number and name, when it is known), the place in the formula's text
+// (line from 0, column from 1; a line below 0 gives none) with the word
+// standing there when the message does not name one, then the message.
 QString UserFormulaErrorText(
     qint32 dopNum, const T_Dop* kind, const QString& text, int line, int col, int id, const QString& message)
 {
@@ -145,6 +147,8 @@ QString UserFormulaErrorText(
     }
     return result + QStringLiteral(": ") + message;
 }
+
+} // namespace
 
 QStringList UserFormulaErrors()
 {

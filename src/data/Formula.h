@@ -18,7 +18,6 @@
 #include <memory>
 #include <unordered_map>
 
-class T_Dop;
 class T_TabnDop;
 
 // What the pay calculation hands to a method.
@@ -37,13 +36,6 @@ constexpr double FormulaEpsilon = 1e-7;
 // The amount of a built-in method, not rounded. A user formula (64), the
 // calculation tables (4097) and an unknown code give 0.
 double CalcMethodAmount(int code, bool deduction, double S, double T, const TFormulaInputs& in);
-
-// The message of a failing user formula as the clerk reads it: the kind
-// (number and name, when it is known), the place in the formula's text
-// (line from 0, column from 1; a line below 0 gives none) with the word
-// standing there when the message does not name one, then the message.
-QString UserFormulaErrorText(
-    qint32 dopNum, const T_Dop* kind, const QString& text, int line, int col, int id, const QString& message);
 
 // Every kind of the data base as it stands (DP and the formulas read
 // afresh) whose user formula fails for any employee: none stored, or a

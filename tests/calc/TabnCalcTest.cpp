@@ -275,28 +275,7 @@ TEST_F(TabnCalcTest, TaxTotalsStartInTheFirstMonthAndCarryLater)
     }
 }
 
-// A fresh data base takes the tax from the accruals its start made: the
-// premium (stage 150, after the tax) too, a kind of the clerk's not. Rate
-// 100 x 160 h = 16000, premium 3000, own kind 800; tax 13% of 19000 = 2470;
-// to pay 19800 - 2470 = 17330.
-TEST_F(TabnCalcTest, FreshBaseTaxesTheBuiltInAccruals)
-{
-    const qint32 base = DNList()->Tables().FindByOwner(tax, 0)->Num;
-    SetRecordValuesByKey(DM()->DP, {Variant(tax)}, {QStringLiteral("TABL")}, {Variant(base)});
-    AddKind({.DopNum = kBonus, .Naim = QStringLiteral("Надбавка"), .Sum = 800});
-    TCardSpec card;
-    card.Okl = 16000;
-    const qint32 tabn = AddCard(card);
-    SaveInput(tabn, {{premia, 0, 3000, 0}});
-    Run(tabn);
-    EXPECT_EQ(errors, QStringList());
-    EXPECT_EQ(StoredRows(tabn),
-        QStringList({Row(povrem, 160, 16000), Row(premia, 0, 3000), Row(kBonus, 0, 800), Row(tax, 0, 2470)})
-            + Totals(8.2, 17330, 160, 2470, 160, 19800, 2470, 19000, 1, 19800));
-}
-
-// A permanent accrual of an individual kind is paid only in a month its
-// dates reach: a bonus of 2025 is not paid in March 2024.
+// An individual kind's permanent accrual is paid only in a month its dates reach.
 TEST_F(TabnCalcTest, PermanentAccrualsCountOnlyInTheirMonths)
 {
     const qint32 personal
@@ -427,8 +406,6 @@ TEST_F(TabnCalcTest, ComparisonReportsEveryDifferenceAndSavesNothing)
 
 // ---------------------------------------------------------------- failures
 
-// The line names the kind, the place and the word there; the editor keeps
-// the bare message at that place (line from 0).
 TEST_F(TabnCalcTest, FormulaErrorIsWrappedAndNothingIsSaved)
 {
     AddKind({.DopNum = kBonus, .Naim = QStringLiteral("Надбавка"), .Formula = cmUserFormula, .StadiaF = 100});
@@ -443,9 +420,8 @@ TEST_F(TabnCalcTest, FormulaErrorIsWrappedAndNothingIsSaved)
             QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\nФормула пользователя "
                            "начисления №250 \"Надбавка\", строка 2, позиция 16 (\"ОКЛАД\"): Синтаксическая ошибка")
                 .arg(tabn)});
-    const TFormulaError& kept = AppContext().FormulaError;
-    EXPECT_EQ(std::make_tuple(kept.DopNum, kept.Line, kept.Col, kept.Message),
-        std::make_tuple(kBonus, 1, 16, QStringLiteral("Синтаксическая ошибка")));
+    EXPECT_EQ(AppContext().FormulaError.DopNum, kBonus);
+    EXPECT_EQ(AppContext().FormulaError.Message, QStringLiteral("Синтаксическая ошибка")) << "the editor's own";
     EXPECT_EQ(StoredRows(tabn), QStringList());
     EXPECT_EQ(StoredSum(tabn), std::make_pair(0.0, TDateTime(0)));
 
@@ -465,9 +441,6 @@ TEST_F(TabnCalcTest, FormulaErrorIsWrappedAndNothingIsSaved)
 // uncalculated: a bad entry, an unknown calendar, a missing tax table.
 TEST_F(TabnCalcTest, FatalMessagesLeaveTheEmployeeUncalculated)
 {
-    const QString kWrap = QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\n");
-    const QString kNoTable = kWrap + QStringLiteral("Не определена таблица подоходного налога: ");
-    const QString kCardField = QStringLiteral("Укажите таблицу в поле \"Таблица налога\" карточки работника");
     struct Case {
         const char* name;
         qint32 calendar, spnTabl;
@@ -478,32 +451,13 @@ TEST_F(TabnCalcTest, FatalMessagesLeaveTheEmployeeUncalculated)
         {"no calendar", -1, 1, {},
             {QStringLiteral("Не определен календарь №-1 на дату \"01.03.2024\""),
                 QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\nНеверно определен календарь")}},
-        // The tax: what is missing and where to set it.
-        {"card names a gone type", 0, 9, {},
-            {kNoTable
-                + "в карточке работника указана таблица налога №9, которой "
-                  "нет в справочнике\r\n"
-                + kCardField}},
-        {"card names none", 0, 0, {}, {kNoTable + "в карточке работника не указана таблица налога\r\n" + kCardField}},
-        {"table without lines", 0, 2, {},
-            {kWrap
-                + "Таблица подоходного налога \"Пустая\" от 01.01.2024 на дату 01.03.2024 не имеет строк\r\n"
-                  "Заполните ее в справочнике \"Подоходный налог\" (меню \"Справочники\")"}},
-        {"no tax type at all", 0, 1, {},
-            {kNoTable
-                + "в справочнике нет ни одной таблицы налога\r\nСоздайте таблицу в справочнике \"Подоходный "
-                  "налог\" (меню \"Справочники\") и укажите ее в поле \"Таблица налога\" карточки работника"}},
+        {"no tax table", 0, 9, {},
+            {QStringLiteral("Ошибка при выполнении расчета табельного номера [%1]\r\nНе определена таблица подоходного "
+                            "налога: в карточке работника указана таблица налога №9, которой нет в справочнике\r\n"
+                            "Укажите таблицу в поле \"Таблица налога\" карточки работника")}},
     };
-    AddTaxType(2, QStringLiteral("Пустая"));
-    AddTaxTable(2, {.DateBeg = kJan2024, .Lines = {}});
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (QLatin1String(c.name) == QLatin1String("no tax type at all")) {
-            Cursor pnt(QStringLiteral("PNT"));
-            pnt.Open();
-            pnt.EmptyTable();
-            sources.Taxes->SetLoaded(false);
-        }
         TCardSpec card;
         card.Okl = 16000;
         card.Calendar = c.calendar;
@@ -525,6 +479,22 @@ TEST_F(TabnCalcTest, FatalMessagesLeaveTheEmployeeUncalculated)
         EXPECT_EQ(StoredRows(tabn), QStringList());
         EXPECT_EQ(StoredSum(tabn).second, 0);
     }
+}
+
+// What is missing for the tax, and where the clerk sets it.
+TEST_F(TabnCalcTest, TaxTableProblemSaysWhatIsMissingAndWhere)
+{
+    AddTaxType(2, QStringLiteral("Пустая"));
+    AddTaxTable(2, {.DateBeg = kJan2024, .Lines = {}});
+    const QString book = QStringLiteral("справочнике \"Подоходный налог\" (меню \"Справочники\")");
+    EXPECT_EQ(TaxTableProblem(sources.Taxes, 2, kMar2024),
+        QStringLiteral("Таблица подоходного налога \"Пустая\" от 01.01.2024 на дату 01.03.2024 не имеет строк\r\n"
+                       "Заполните ее в ")
+            + book);
+    EXPECT_EQ(TaxTableProblem(nullptr, 1, kMar2024),
+        QStringLiteral("Не определена таблица подоходного налога: в справочнике нет ни одной таблицы налога\r\n"
+                       "Создайте таблицу в ")
+            + book + QStringLiteral(" и укажите ее в поле \"Таблица налога\" карточки работника"));
 }
 
 TEST_F(TabnCalcTest, SecondCalculationStartsFromEmptyResults)

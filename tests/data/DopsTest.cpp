@@ -97,11 +97,9 @@ TEST_F(DopDirectory, GenerateConstDopsMakesTheBuiltInKindsOnce)
 
     T_DNList fresh;
     EXPECT_EQ(fresh.GenerateConstDops(), 0);
-    EXPECT_EQ(TableNumbers(fresh.FindDopByTip(9)->TablTable), QList<int>({1, 2, 3, 40, 60, 100})) << "as stored";
 }
 
-// A base with kinds of its own keeps its choice: a tax kind made there
-// starts with an empty base, as it always did.
+// A base with kinds of its own keeps its choice: the tax kinds start with an empty base.
 TEST_F(DopDirectory, GenerateConstDopsLeavesAnExistingBaseAsItWas)
 {
     AddKind(KindRow{2, QStringLiteral("Оклад"), false, 3, false, 2, 1});

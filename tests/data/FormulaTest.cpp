@@ -340,9 +340,8 @@ TEST_F(FormulaTest, FailingFormulaIsKeptAsTheLastFormulaError)
     EXPECT_EQ(AppContext().FormulaError.DopNum, -1) << "a calculation starts with no error";
 }
 
-// The kinds whose formula fails for everybody, each as the calculation says
-// it; not a formula that fails only on some values, nor a kind that never
-// runs its formula (deleted, income tax).
+// The kinds whose formula fails for everybody, as the calculation says it;
+// not one failing only on some values, nor a kind that never runs it.
 TEST_F(FormulaTest, FormulasThatDoNotCompileAreListed)
 {
     struct Case {
@@ -369,7 +368,6 @@ TEST_F(FormulaTest, FormulasThatDoNotCompileAreListed)
                         + QString::fromUtf8(c.listed));
     }
     SetRecordValuesByKey(DM()->DP, {Variant(55)}, {QStringLiteral("DELETED")}, {Variant(true)});
-    DNList()->Reload();
     EXPECT_EQ(UserFormulaErrors(), expected);
 }
 

@@ -674,8 +674,7 @@ TEST_F(TabnDopList, SharedEntriesAreFreedOnlyByTheirOwner)
     EXPECT_EQ(a.Count(), 2);
 }
 
-// A permanent entry counts in a month its dates overlap (0: open), so a
-// bonus of 2027 is never posted into December 2026.
+// A permanent entry counts in a month its dates overlap (0: open).
 TEST(TabnDopInForce, ValidityOverlapsTheMonth)
 {
     const auto d = [](int year, int month, int day) { return EncodeDate(year, month, day); };

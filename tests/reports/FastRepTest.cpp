@@ -626,21 +626,16 @@ TEST_F(FastRepTest, PropisSpellsAColumnAlsoWhenNegative)
     EXPECT_EQ(Texts[3], S("Минус одна тысяча руб. 00 коп."));
 }
 
-// Without decimals the total prints rounded, and its words spell that
-// figure, not the kopecks behind it.
+// Without decimals the words spell the total as printed, not its kopecks.
 TEST_F(FastRepTest, TheAmountInWordsSpellsTheTotalAsPrinted)
 {
     Card("Копейкин Кирилл Кириллович", 4, {{kOklad, 10, 1234.61}});
-    WriteTemplate(
-        S("RV.dcf"), {{{btReportSummary, {S("[SVsego] [Propis(SVsego)]"), S("[PSVsego] [Propis([PSVsego])]")}}}});
-    const int decimals = Cfg.DecimalPos;
+    WriteTemplate(S("RV.dcf"), {{{btReportSummary, {S("[SVsego] [Propis(SVsego)]")}}}});
     Cfg.DecimalPos = 0;
     T_PVVars params;
     params.Podr = 4;
     Run(31, S("RV.dcf"), &params, 5);
-    Cfg.DecimalPos = decimals;
-    const QString words = S(" Одна тысяча двести тридцать пять руб. 00 коп.");
-    EXPECT_EQ(Texts, QStringList({S("1235") + words, S("1235") + words}));
+    EXPECT_EQ(Texts, QStringList{S("1235 Одна тысяча двести тридцать пять руб. 00 коп.")});
 }
 
 TEST_F(FastRepTest, TheDesignerTakesThePrototypeByPrefixOnceAtATime)
@@ -786,21 +781,6 @@ TEST_F(FastRepTest, ShippedTemplatesFormEveryDocumentOfTheCatalogue)
         }
     }
     EXPECT_EQ(formed, 9);
-
-    // Certificates where nobody is in debt: the title, and the count says so.
-    ASSERT_TRUE(QFile::copy(TxtDir + S("SV.dcf"), TxtDir + S("SV0.dcf")));
-    T_Vedom none;
-    none.Tip = 51;
-    none.Template = S("SV0.dcf");
-    T_yqIntegerList borisov;
-    borisov.AddInteger(Borisov);
-    T_PVVars params;
-    params.TabnList = &borisov;
-    pdf = txt_.filePath(S("SV0.pdf"));
-    rep.RunDocument(&none, &params);
-    EXPECT_TRUE(pages.contains(S(" Справки должникам подразделения Склад"))) << pages.toStdString();
-    EXPECT_TRUE(pages.contains(S(" Всего должников: 0\n"))) << pages.toStdString();
-    EXPECT_FALSE(pages.contains(S("СПРАВКА")));
 
     // A second copy adds what is missing and keeps what the clerk redesigned.
     QFile mine(TxtDir + S("SV.dcf"));

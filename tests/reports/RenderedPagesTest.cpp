@@ -1,6 +1,7 @@
 #include "reports/RenderedPages.h"
 #include "foundation/Messages.h"
 #include "platform/Exceptions.h"
+#include "support/Checks.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -154,20 +155,14 @@ TEST_F(RenderedPagesTest, SavedFileGetsItsBytesAndAMissingFileIsAnOpenError)
     EXPECT_EQ(read.Pages[0].Orientation, 1);
     EXPECT_THROW(LoadRenderedPages(dir.filePath(QStringLiteral("none.rep")), read), EFOpenError);
 
-    // A damaged file is named in Russian, with what was read before the damage.
+    // A damaged file is named, with the pages read before the damage.
     const QString cut = dir.filePath(QStringLiteral("a|b.rep"));
     const QByteArray good = Written(false);
     WriteFileBytes(cut, good.left(IntAt(good, 128) + 40));
     read = {};
-    try {
-        LoadRenderedPages(cut, read);
-        ADD_FAILURE() << "no error";
-    } catch (const EReadError& e) {
-        EXPECT_EQ(e.Message(),
-            QStringLiteral("Поврежден файл документа %1|Документ не может быть открыт, прочитано страниц до "
-                           "повреждения: 1")
-                .arg(EscapeBars(cut)));
-    }
+    EXPECT_EQ(MessageOf<EReadError>([&] { LoadRenderedPages(cut, read); }),
+        QStringLiteral("Поврежден файл документа %1|Документ не может быть открыт, прочитано страниц до повреждения: 1")
+            .arg(EscapeBars(cut)));
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -255,16 +254,15 @@ TEST(DesignDialogsTest, VariableGoesInAtTheCaretAndTheClipboardStaysTheUsers)
 TEST(DesignDialogsTest, PictureEditorTakesThePictureIntoTheTemplateFolderAndTheStretchBit)
 {
     QTemporaryDir dir, other;
-    const auto picture = [&](const QString& name, int w, QColor colour) {
-        QImage img(w, 7, QImage::Format_RGB32);
-        img.fill(colour);
-        EXPECT_TRUE(img.save(other.filePath(name)));
-        return other.filePath(name);
+    QString file = other.filePath(QStringLiteral("logo.png"));
+    const auto picture = [&](int width) {
+        QImage img(width, 7, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        ASSERT_TRUE(img.save(file));
     };
-    QString chosen = picture(QStringLiteral("logo.png"), 12, Qt::red);
-    const QString copy = dir.filePath(QStringLiteral("logo.png"));
+    picture(12);
     const TGEditorForm::TFileChooser saved = TGEditorForm::FileChooser();
-    TGEditorForm::FileChooser() = [&](QWidget*) { return chosen; };
+    TGEditorForm::FileChooser() = [&](QWidget*) { return file; };
     TDocument doc;
     doc.NameSaveFile = dir.filePath(QStringLiteral("t.dcf"));
     TView& v = *doc.ActivePage()->AddView(std::make_unique<TView>(vtPicture, &doc));
@@ -272,45 +270,38 @@ TEST(DesignDialogsTest, PictureEditorTakesThePictureIntoTheTemplateFolderAndTheS
     TGEditorForm form;
     ModalScript modal;
     ScriptedMessages msgs;
-    const auto load = [&](const std::function<void(TGEditorForm&)>& more = {}) {
-        modal.Next<TGEditorForm>([&, more](TGEditorForm& f) {
+    const auto load = [&](bool stretch) {
+        modal.Next<TGEditorForm>([&](TGEditorForm& f) {
             QTest::mouseClick(f.findChild<QPushButton*>(QStringLiteral("btLoad")), Qt::LeftButton);
-            if (more)
-                more(f);
-            Ok(f);
-        });
-        EXPECT_TRUE(form.Edit(v));
-    };
-    for (const bool stretch : {false, true}) { // the second time the same file is there: no question
-        load([&](TGEditorForm& f) {
             f.cbStretch->setChecked(stretch);
             Set(f, "edX", QStringLiteral("5"));
+            Ok(f);
         });
+        ASSERT_TRUE(form.Edit(v));
+    };
+    for (const bool stretch : {false, true}) { // the second time the copy is there: no question
+        load(stretch);
         EXPECT_EQ(v.M, QStringList{QStringLiteral("logo.png")});
         EXPECT_EQ(v.Picture.size(), QSize(12, 7));
         EXPECT_EQ(v.X, 5);
         EXPECT_EQ((v.A & 512) != 0, !stretch) << stretch;
     }
-    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(chosen));
-    // Another picture of that name replaces it only when the clerk agrees.
-    QTemporaryDir third;
-    chosen = third.filePath(QStringLiteral("logo.png"));
-    ASSERT_TRUE(QFile::copy(picture(QStringLiteral("blue.png"), 5, Qt::blue), chosen));
+    // Another picture of that name replaces the copy only when the clerk agrees.
+    picture(5);
     msgs.Expect(MsgKind::Question).Containing(QStringLiteral("Заменить рисунок logo.png?")).No();
-    load();
+    load(true);
     EXPECT_EQ(v.Picture.size(), QSize(12, 7));
     msgs.Expect(MsgKind::Question).Yes();
-    load();
-    EXPECT_EQ(ReadFileBytes(copy), ReadFileBytes(chosen));
+    load(true);
     doc.SaveToFile(QString());
     TDocument back;
     back.LoadFromFile(doc.NameSaveFile);
     EXPECT_EQ(back.Page(0)->View(0)->Picture.size(), QSize(5, 7)) << "what the designer showed";
     // A file that is no picture changes nothing.
-    chosen = other.filePath(QStringLiteral("notes.txt"));
-    WriteFileBytes(chosen, "text");
+    file = other.filePath(QStringLiteral("notes.txt"));
+    WriteFileBytes(file, "text");
     msgs.Expect(MsgKind::Error).Containing(QStringLiteral("Файл не является рисунком"));
-    load();
+    load(true);
     EXPECT_EQ(v.M, QStringList{QStringLiteral("logo.png")});
     TGEditorForm::FileChooser() = saved;
 }

@@ -416,16 +416,13 @@ TEST_F(DesignFormTest, ActionsCarryTheirCaptionsHintsAndKeys)
         EXPECT_EQ(DesignClipboard().Views[0]->M, Page(f).View(4)->M);
         EXPECT_EQ(DesignClipboard().Views[0]->Document, nullptr); // no tie to a document that may be freed
         // The captioned bar's letters are unique and outlive a change of an action.
-        const auto letters = [&f] {
-            QSet<QChar> seen;
-            for (QToolButton* b : f.findChild<QToolBar*>(QStringLiteral("tbDoc"))->findChildren<QToolButton*>())
-                if (const QChar m = MnemonicOf(b->text()); !m.isNull())
-                    seen.insert(m);
-            return seen.size();
-        };
-        EXPECT_EQ(letters(), 5);
-        f.Action(QStringLiteral("DocReload"))->setEnabled(!f.Action(QStringLiteral("DocReload"))->isEnabled());
-        EXPECT_EQ(letters(), 5);
+        QAction* reload = f.Action(QStringLiteral("DocReload"));
+        reload->setEnabled(!reload->isEnabled());
+        QSet<QChar> letters;
+        for (QToolButton* b : f.findChild<QToolBar*>(QStringLiteral("tbDoc"))->findChildren<QToolButton*>())
+            if (const QChar m = MnemonicOf(b->text()); !m.isNull())
+                letters.insert(m);
+        EXPECT_EQ(letters.size(), 5);
         const bool white = f.Document()->Designer.ClearAsWhite;
         QTest::keyClick(f.Surface(), Qt::Key_W, Qt::ControlModifier);
         EXPECT_NE(f.Document()->Designer.ClearAsWhite, white);

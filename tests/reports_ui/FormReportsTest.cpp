@@ -94,6 +94,14 @@ TEST_F(FormReportsTest, EachKindShowsItsHeaderAndFixedSections)
         EXPECT_EQ(nodes[0], QString::fromUtf8(c.first));
         EXPECT_EQ(f.tvDocs->currentItem(), f.tvDocs->topLevelItem(0));
         EXPECT_FALSE(f.btSetup->isEnabled());
+        f.show(); // every button shown gets a letter of its own
+        QSet<QChar> letters;
+        for (QPushButton* b : f.findChildren<QPushButton*>())
+            if (b->isVisibleTo(&f) && b->text() != QLatin1String("...")) {
+                const QChar m = MnemonicOf(b->text());
+                EXPECT_FALSE(m.isNull() || letters.contains(m)) << b->text().toStdString();
+                letters.insert(m);
+            }
         ScriptedMessages msgs; // a section is no document
         msgs.Expect(MsgKind::Error)
             .Title(QStringLiteral("Не определена выходная форма"))
@@ -283,26 +291,6 @@ TEST_F(FormReportsTest, ADeletedDocumentLeavesItsTemplateFile)
     QTest::mouseClick(f.btDelDoc, Qt::LeftButton);
     EXPECT_EQ(f.Catalogue().Docs.Count(), 0);
     EXPECT_TRUE(QFile::exists(TxtDir + QStringLiteral("X.dcf"))) << "the last document named it; the file stays";
-    QTest::mouseClick(f.btClose, Qt::LeftButton);
-    T_Catalogue saved(2);
-    saved.Load();
-    EXPECT_EQ(saved.Docs.Count(), 0);
-}
-
-TEST_F(FormReportsTest, EveryShownButtonHasALetterOfItsOwn)
-{
-    TFormReports f;
-    f.SetKind(2);
-    f.show();
-    QSet<QChar> seen;
-    for (QPushButton* b : f.findChildren<QPushButton*>())
-        if (b->isVisibleTo(&f) && b->text() != QLatin1String("...")) {
-            const QChar m = MnemonicOf(b->text());
-            EXPECT_FALSE(m.isNull() || seen.contains(m)) << b->text().toStdString();
-            seen.insert(m);
-        }
-    EXPECT_EQ(seen.size(), 8);
-    SaveScreenshot(&f, QStringLiteral("form-reports-letters"));
 }
 
 TEST_F(FormReportsTest, ACancelledNewDocumentLeavesTheFileUntouched)

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -402,12 +401,6 @@ bool TGEditorForm::Edit(TView& view)
 
 namespace {
 
-QByteArray FileBytes(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // Loading a template reads pictures from its own folder only, so a picture
 // chosen elsewhere is copied there, a different file of that name replaced
 // only when the clerk agrees. The name to store; "" when nothing is taken.
@@ -422,19 +415,18 @@ QString PictureIntoTemplateFolder(const QString& chosen, const QString& template
         return QDir(root).relativeFilePath(source);
     const QString name = QFileInfo(chosen).fileName();
     const QString target = QDir(folder).filePath(name);
-    const QByteArray bytes = FileBytes(chosen);
-    if (QFileInfo::exists(target)) {
-        if (FileBytes(target) == bytes)
-            return name;
-        if (!AskYesNo(QStringLiteral("Заменить рисунок %1?").arg(EscapeBars(name)),
-                QStringLiteral("В папке шаблона %1 уже есть другой файл с этим именем. Да: он заменяется "
-                               "выбранным %2; нет: рисунок не меняется.")
-                    .arg(EscapeBars(folder), EscapeBars(chosen)),
-                false))
-            return QString();
-    }
     try {
-        WriteFileAtomic(target, bytes);
+        if (QFileInfo::exists(target)) {
+            if (CopyOrCompareFile(chosen, target, false, nullptr))
+                return name;
+            if (!AskYesNo(QStringLiteral("Заменить рисунок %1?").arg(EscapeBars(name)),
+                    QStringLiteral("В папке шаблона %1 уже есть другой файл с этим именем. Да: он заменяется "
+                                   "выбранным %2; нет: рисунок не меняется.")
+                        .arg(EscapeBars(folder), EscapeBars(chosen)),
+                    false))
+                return QString();
+        }
+        CopyOneFile(chosen, target);
     } catch (const Exception& e) {
         ShowError(QStringLiteral("Рисунок не скопирован в папку шаблона|%1\r\n%2\r\nРисунок не изменен.")
                       .arg(EscapeBars(target), EscapeBars(e.Message())));

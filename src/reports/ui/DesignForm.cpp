@@ -369,13 +369,8 @@ void TDesignForm::BuildBars()
     QToolBar* tbDoc = bar("tbDoc", true);
     for (const char* n : {"DocSaveExit", "DocExit", "DocSave", "DocReload", "DocPreview"})
         tbDoc->addAction(Action(QString::fromLatin1(n)));
-    // The one bar that shows its captions. A tool button takes its text from
-    // its action again at every change of it (enabled, say), so the letter
-    // is kept in the action's icon text, which the menus do not show.
+    // The one bar that shows its captions.
     AssignButtonMnemonics(tbDoc);
-    for (QToolButton* b : tbDoc->findChildren<QToolButton*>())
-        if (QAction* a = b->defaultAction())
-            a->setIconText(b->text());
     QToolBar* tbPage = bar("tbPage");
     for (const char* n : {"PgNew", "PgDel", "PgOpt", "PgPrev", "PgNext"})
         tbPage->addAction(Action(QString::fromLatin1(n)));
