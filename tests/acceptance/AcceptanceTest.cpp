@@ -795,11 +795,11 @@ protected:
     }
 
     // Расчеты / "Переход на новый период": February, then the program ends.
-    void Transition(TFormMain& main)
+    void Transition(TFormMain& main, const char* header)
     {
         ModalScript modal;
-        modal.Next<TFormPerehod>([](TFormPerehod& f) {
-            EXPECT_EQ(f.lbHeader->text(), U("Переход на Февраль 2025"));
+        modal.Next<TFormPerehod>([header](TFormPerehod& f) {
+            EXPECT_EQ(f.lbHeader->text(), U(header));
             ScriptedMessages msgs;
             msgs.Expect(MsgKind::Warning).Containing(U("Отменить переход на новый период"));
             msgs.Expect(MsgKind::Question).Containing(U("Выполнить переход ?")).Yes();
@@ -811,7 +811,7 @@ protected:
             Click(f.btOk);
             EXPECT_TRUE(f.Done());
             EXPECT_EQ(f.btOk->text(), U("Завершить выполнение программы"));
-            Shot(&f, QStringLiteral("15-transition"));
+            Shot(&f, QStringLiteral("15-transition-") + QString::fromUtf8(header).section(QLatin1Char(' '), -1));
             Click(f.btOk);
         });
         main.Action(QStringLiteral("mnPerehod"))->trigger();
@@ -1015,24 +1015,9 @@ protected:
         ClickTab(main.pcMain, main.tabSR);
         ClickAction(&main, "btCloseSpr");
         main.Action(QStringLiteral("mnCalcEnterprise"))->trigger();
-        if (auto* more = qobject_cast<TFormView*>(OpenWindow("TFormView"))) {
-            ADD_FAILURE() << "error lines of the calculation:\n" << more->Memo->toPlainText().toStdString();
-            more->close();
-        }
+        EXPECT_EQ(OpenWindow("TFormView"), nullptr) << "no error lines";
         Shot(&main, QStringLiteral("22-imported-month"));
-        ModalScript modal;
-        modal.Next<TFormPerehod>([](TFormPerehod& f) {
-            EXPECT_EQ(f.lbHeader->text(), U("Переход на Июнь 1999"));
-            ScriptedMessages msgs;
-            msgs.Expect(MsgKind::Warning).Containing(U("Отменить переход на новый период"));
-            msgs.Expect(MsgKind::Question).Containing(U("Выполнить переход ?")).Yes();
-            ModalScript offer;
-            offer.Next<TFormSave>([](TFormSave& save) { QTest::keyClick(&save, Qt::Key_Escape); });
-            Click(f.btOk);
-            EXPECT_TRUE(f.Done());
-            Click(f.btOk);
-        });
-        main.Action(QStringLiteral("mnPerehod"))->trigger();
+        Transition(main, "Переход на Июнь 1999");
     }
 
     ScopedFakeClock clock_{45672.5}; // 15.01.2025, noon
@@ -1085,7 +1070,7 @@ TEST_F(AcceptanceTest, AClerksMonthAndTheNext)
             Documents(main);
             TemplateWithoutExtension(main);
             SaveArchive(main);
-            Transition(main);
+            Transition(main, "Переход на Февраль 2025");
             Shot(&main, QStringLiteral("03-main"));
         }),
             0);
