@@ -168,6 +168,17 @@ bool BelongsToDataBase(const QString& name, const QStringList& extraFiles)
     return QDir::match(QStringLiteral("*.ini"), name) || QDir::match(QStringLiteral("PROPIS.*"), name);
 }
 
+// The files of the data base that the folder's list names: an old copy's
+// files a swap takes away when the new copy does not replace them.
+QStringList ListedFiles(const QString& folder, const QStringList& extraFiles)
+{
+    QStringList names;
+    for (const QString& name : ReadArcInc(AddBackslash(folder) + ArcIncName()))
+        if (BelongsToDataBase(name, extraFiles))
+            names.append(name);
+    return names;
+}
+
 // The first file that is missing or, being a table's, does not open;
 // empty when every one is whole.
 QString FirstBrokenFile(const QStringList& files)
@@ -753,12 +764,9 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
     }
     // The old archive goes whole: volumes of a longer set, and the files an
     // earlier save without the archiver listed.
-    QStringList oldNames;
+    QStringList oldNames = ListedFiles(dest, ExtraFiles);
     for (const QString& f : FilesByMask(dest, ArcMask))
         oldNames.append(FileNameOf(f));
-    for (const QString& name : ReadArcInc(dest + ArcIncName()))
-        if (BelongsToDataBase(name, ExtraFiles))
-            oldNames.append(name);
     try {
         SwapInStagedFiles(dest, oldNames, QString());
     } catch (const Exception& e) {
@@ -1159,13 +1167,8 @@ bool TSaveRestObject::DoReserveSave()
         DiscardRestoreStaging(reserv);
         throw;
     }
-    // The old copy's files that the new one does not replace go with the swap.
-    QStringList oldNames;
-    for (const QString& name : ReadArcInc(reserv + ArcIncName()))
-        if (BelongsToDataBase(name, ExtraFiles))
-            oldNames.append(name);
     try {
-        SwapInStagedFiles(reserv, oldNames, ReserveCopyReplacedState());
+        SwapInStagedFiles(reserv, ListedFiles(reserv, ExtraFiles), ReserveCopyReplacedState());
     } catch (const Exception& e) {
         ShowError(QStringLiteral("Резервная копия не заменена до конца|") + EscapeBars(reserv) + QStringLiteral("\r\n")
             + EscapeBars(e.Message())
