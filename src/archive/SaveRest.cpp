@@ -486,15 +486,15 @@ void TSaveRestObject::CopyTableFields(Cursor& source, Cursor& target, bool showR
     tx.Commit();
 }
 
-TCopyProgress TSaveRestObject::BlockProgress() const
+TCopyProgress TSaveRestObject::BlockProgress(bool stoppable) const
 {
     // Each block written is a point where the crash harness may kill, and
-    // where a stop asked for ends the copy.
-    return [this](int64_t, bool& flag) {
+    // where a stop asked for ends a copy that may be stopped.
+    return [this, stoppable](int64_t, bool& flag) {
         if (flag)
             return;
         NoteDbCall(DbCall::Write);
-        flag = Stopped();
+        flag = stoppable && Stopped();
     };
 }
 
@@ -983,13 +983,7 @@ void TSaveRestObject::ReplaceTables(const QStringList& files, bool move, bool st
         Progress().SetStopped(false);
         return false;
     };
-    // Each block copied is a point where the crash harness may kill.
-    const TCopyProgress progress = [this, stoppable](int64_t, bool& flag) {
-        if (flag)
-            return;
-        NoteDbCall(DbCall::Write);
-        flag = stoppable && Stopped();
-    };
+    const TCopyProgress progress = BlockProgress(stoppable);
     // The new files and their indexes are made ready beside the data; the
     // data folder itself changes only in the swap, which a killed process
     // leaves to the next start to finish.
