@@ -168,6 +168,17 @@ bool BelongsToDataBase(const QString& name, const QStringList& extraFiles)
     return QDir::match(QStringLiteral("*.ini"), name) || QDir::match(QStringLiteral("PROPIS.*"), name);
 }
 
+// The files of the data base that the folder's list names: an old copy's
+// files a swap takes away when the new copy does not replace them.
+QStringList ListedFiles(const QString& folder, const QStringList& extraFiles)
+{
+    QStringList names;
+    for (const QString& name : ReadArcInc(AddBackslash(folder) + ArcIncName()))
+        if (BelongsToDataBase(name, extraFiles))
+            names.append(name);
+    return names;
+}
+
 // The first file that is missing or, being a table's, does not open;
 // empty when every one is whole.
 QString FirstBrokenFile(const QStringList& files)
@@ -475,15 +486,15 @@ void TSaveRestObject::CopyTableFields(Cursor& source, Cursor& target, bool showR
     tx.Commit();
 }
 
-TCopyProgress TSaveRestObject::BlockProgress() const
+TCopyProgress TSaveRestObject::BlockProgress(bool stoppable) const
 {
     // Each block written is a point where the crash harness may kill, and
-    // where a stop asked for ends the copy.
-    return [this](int64_t, bool& flag) {
+    // where a stop asked for ends a copy that may be stopped.
+    return [this, stoppable](int64_t, bool& flag) {
         if (flag)
             return;
         NoteDbCall(DbCall::Write);
-        flag = Stopped();
+        flag = stoppable && Stopped();
     };
 }
 
@@ -753,12 +764,9 @@ bool TSaveRestObject::CopyToDestination(const QStringList& files, bool floppy)
     }
     // The old archive goes whole: volumes of a longer set, and the files an
     // earlier save without the archiver listed.
-    QStringList oldNames;
+    QStringList oldNames = ListedFiles(dest, ExtraFiles);
     for (const QString& f : FilesByMask(dest, ArcMask))
         oldNames.append(FileNameOf(f));
-    for (const QString& name : ReadArcInc(dest + ArcIncName()))
-        if (BelongsToDataBase(name, ExtraFiles))
-            oldNames.append(name);
     try {
         SwapInStagedFiles(dest, oldNames, QString());
     } catch (const Exception& e) {
@@ -975,13 +983,7 @@ void TSaveRestObject::ReplaceTables(const QStringList& files, bool move, bool st
         Progress().SetStopped(false);
         return false;
     };
-    // Each block copied is a point where the crash harness may kill.
-    const TCopyProgress progress = [this, stoppable](int64_t, bool& flag) {
-        if (flag)
-            return;
-        NoteDbCall(DbCall::Write);
-        flag = stoppable && Stopped();
-    };
+    const TCopyProgress progress = BlockProgress(stoppable);
     // The new files and their indexes are made ready beside the data; the
     // data folder itself changes only in the swap, which a killed process
     // leaves to the next start to finish.
@@ -1159,13 +1161,8 @@ bool TSaveRestObject::DoReserveSave()
         DiscardRestoreStaging(reserv);
         throw;
     }
-    // The old copy's files that the new one does not replace go with the swap.
-    QStringList oldNames;
-    for (const QString& name : ReadArcInc(reserv + ArcIncName()))
-        if (BelongsToDataBase(name, ExtraFiles))
-            oldNames.append(name);
     try {
-        SwapInStagedFiles(reserv, oldNames, ReserveCopyReplacedState());
+        SwapInStagedFiles(reserv, ListedFiles(reserv, ExtraFiles), ReserveCopyReplacedState());
     } catch (const Exception& e) {
         ShowError(QStringLiteral("Резервная копия не заменена до конца|") + EscapeBars(reserv) + QStringLiteral("\r\n")
             + EscapeBars(e.Message())

@@ -143,8 +143,8 @@ private:
     bool DoReserveRestore();
     bool DoCompress();
     bool Stopped() const;
-    // The copier's progress of a copy that a stop ends.
-    TCopyProgress BlockProgress() const;
+    // The copier's progress of a copy that a stop ends, unless not `stoppable`.
+    TCopyProgress BlockProgress(bool stoppable = true) const;
 
     QString archiver_ = QStringLiteral("arj");
     QString deArchiver_ = QStringLiteral("arj");

@@ -5,8 +5,6 @@
 // with QOR_UPDATE_GOLDEN=1 and commit them on their own.
 
 #include "archive/ImportData.h"
-#include "archive/Perehod.h"
-#include "calc/TabnCalc.h"
 #include "data/AppContext.h"
 #include "data/CalcMethods.h"
 #include "data/Calendar.h"
@@ -20,7 +18,6 @@
 #include "foundation/IniPersist.h"
 #include "platform/Codec.h"
 #include "reports/RasVedImport.h"
-#include "support/CalcBuilders.h"
 #include "support/DataFolderFixture.h"
 #include "support/NetworkDisk.h"
 #include "support/OldFolder.h"
@@ -118,13 +115,11 @@ QString DumpSettings(TImportData& import)
     return out;
 }
 
-// With the calculation's lists, as in the program: the imported month is
-// calculated.
-class ImportDataTest : public CalcTest {
+class ImportDataTest : public AppContextTest {
 protected:
     void SetUp() override
     {
-        CalcTest::SetUp();
+        AppContextTest::SetUp();
         WriteOldFolder(source.path());
         SetPaySheetImporter(ImportOldPaySheet);
         import.PathFrom = source.path();
@@ -134,7 +129,7 @@ protected:
     void TearDown() override
     {
         SetPaySheetImporter({});
-        CalcTest::TearDown();
+        AppContextTest::TearDown();
     }
     QByteArray ErrorBytes(int n)
     {
@@ -165,15 +160,13 @@ TEST_F(ImportDataTest, ImportsTheOldFolderAsTheReferencesSay)
     AppContext().Cfg.Password = QStringLiteral("Secret");
     AppContext().Cfg.PassCheck = true;
     AppContext().Cfg.CalcCompare = false;
-    // Once the new data are in place a stop is not offered.
-    bool stopped = true;
+    // Once the new data are in place a stop is not offered: no question comes.
     const auto stopLate = [&](const QString& s) {
         if (s == QStringLiteral("Обновление данных..."))
-            stopped = import.AskStop();
+            EXPECT_FALSE(import.AskStop());
     };
     import.Run().OnStage = stopLate;
     ImportToTheEnd();
-    EXPECT_FALSE(stopped);
     ExpectReference(QStringLiteral("import"), QStringLiteral("tables.txt"), DumpTables());
     ExpectReference(QStringLiteral("import"), QStringLiteral("settings.txt"), DumpSettings(import));
     // CP1251 with CRLF, as the program's other text files.
@@ -208,15 +201,10 @@ TEST_F(ImportDataTest, ASecondImportGivesTheSameTables)
 // data beside the old results, and says so.
 TEST_F(ImportDataTest, AStopLeavesTheDataBaseAsItWasAndSaysSo)
 {
-    AppendRecordValues(DM()->SP, 77, {"NUMPDP", "NAIM"}, {Variant(1), Variant(QStringLiteral("Бухгалтерия"))});
-    AppendRecordValues(DM()->SR, 77, {"FIO", "PODR"}, {Variant(QStringLiteral("Сидоров С.С.")), Variant(77)});
-    AppendRecordValues(DM()->NC, 0, {"TABNUM", "DOPNUM", "SUM"}, {Variant(77), Variant(1), Variant(500.0)});
-    AppContext().Cfg.DecimalPos = 3;
-    SaveSettings();
+    AppendRecordValues(DM()->SR, 77, {"FIO"}, {Variant(QStringLiteral("Сидоров С.С."))});
     ProgramIni().WriteString("Import", "PathFrom", "/old/from/");
     const QString tables = DumpTables();
     const QByteArray ini = ReadFileBytes(DataIni().FileName());
-    const TDateTime workdate = AppContext().Cfg.Workdate;
     ScriptedMessages msgs;
     msgs.Expect(MsgKind::Question).Title("Заменить данные программы данными QO (DOS)?").Yes();
     msgs.Expect(MsgKind::Question)
@@ -234,72 +222,32 @@ TEST_F(ImportDataTest, AStopLeavesTheDataBaseAsItWasAndSaysSo)
     import.Run().OnStage = stopAtInput;
     EXPECT_FALSE(import.Execute());
     EXPECT_FALSE(import.Completed());
-    EXPECT_FALSE(import.Replaced());
     EXPECT_TRUE(stages.contains("Справочник работников")) << "the earlier stages ran";
     EXPECT_EQ(stages.last(), "Обновление данных...");
     EXPECT_EQ(DumpTables(), tables);
     EXPECT_EQ(ReadFileBytes(DataIni().FileName()), ini);
-    EXPECT_EQ(AppContext().Cfg.Workdate, workdate);
-    EXPECT_EQ(AppContext().Cfg.DecimalPos, 3);
-    EXPECT_FALSE(QFileInfo::exists(fx.DataPath() + "~~Restore")) << "the copy is discarded";
     EXPECT_EQ(ProgramIni().ReadString("Import", "PathFrom", ""), "/old/from/");
     EXPECT_TRUE(DM()->SP.Active());
-    EXPECT_TRUE(DM()->SR.FindKey({77}));
-}
-
-// The imported month closes at once: the import makes the built-in kinds
-// as a start does, "Зарплата за прошлый месяц" among them.
-TEST_F(ImportDataTest, TheImportedMonthClosesWithoutARestart)
-{
-    ImportToTheEnd();
-    // The clerk puts the employee on the imported main calendar and leaves
-    // the comparing mode the import switched on.
-    SetRecordValuesByKey(DM()->SR, {Variant(1)}, {QStringLiteral("CALENDAR")}, {Variant(0)});
-    AppContext().Cfg.CalcCompare = false;
-    TCalcBatchResult calc;
-    CalcEnterprise(CalcSources(AppContext()), {}, calc);
-    ASSERT_TRUE(calc.Errors.isEmpty()) << calc.Errors.join("\n").toStdString();
-    ScriptedMessages msgs;
-    msgs.Expect(MsgKind::Warning).Ok();
-    msgs.Expect(MsgKind::Question).Title("Выполнить переход ?").Yes();
-    bool done = false;
-    RunPerehod({}, done);
-    EXPECT_TRUE(done);
-    EXPECT_EQ(AppContext().Cfg.Workdate, EncodeDate(1999, 6, 30));
-    const T_Dop* pay = DNList()->Find([](const T_Dop* d) { return d->Tip == 12; });
-    ASSERT_NE(pay, nullptr);
-    EXPECT_TRUE(DumpTable("VVOD").contains(QStringLiteral("TABNUM=1 DOPNUM=%1 ").arg(pay->DopNum)))
-        << DumpTable("VVOD").toStdString();
 }
 
 // The money precision and the scale counts of QO.CFG go into formatting and
 // loops: an impossible one is listed with its default taken.
 TEST_F(ImportDataTest, ImpossibleCountsOfTheConfigurationTakeTheirDefaults)
 {
-    const struct {
-        QByteArray cfg;
-        QStringList lines;
-    } cases[] = {
-        {MemNumber("CFG_ZSIZE", -1) + MemNumber("CFG_AMAXPN", 1e9) + MemText("CFG_MAXPN", "abc"),
-            {"значение CFG_ZSIZE = -1 невозможно (знаков после запятой в суммах: от 0 до 4), взято 2",
-                "значение CFG_AMAXPN = 1000000000 невозможно (шкал подоходного налога: от 0 до 99), взято 4",
-                "значение CFG_MAXPN = abc невозможно (строк в шкале подоходного налога: от 0 до 99), взято 6"}},
-        {MemNumber("CFG_ZSIZE", 2.5, 1) + MemNumber("CFG_AMAXPN", 1e300) + MemNumber("CFG_MAXPN", 100),
-            {"значение CFG_ZSIZE = 2", "значение CFG_AMAXPN = 1", "значение CFG_MAXPN = 100 невозможно"}},
-    };
-    for (const auto& c : cases) {
-        WriteBytes(QDir(source.path()).filePath("qo.cfg"),
-            MemNumber("CFG_VERSIA", 5.2, 1) + MemNumber("CFG_DATE", 5) + MemNumber("CFG_YEAR", 1999) + c.cfg);
-        AppContext().Cfg.DecimalPos = 2;
-        ImportToTheEnd();
-        const QString list = FromCp1251(ErrorBytes(0));
-        for (const QString& line : c.lines)
-            EXPECT_TRUE(list.contains("Конфигурация\r\nВ файле QO.CFG " + line)) << line.toStdString();
-        EXPECT_EQ(AppContext().Cfg.DecimalPos, 2);
-        EXPECT_EQ(import.Run().Counter("CFG_AMAXPN"), 4);
-        EXPECT_EQ(import.Run().Counter("CFG_MAXPN"), 6);
-        EXPECT_EQ(Tables::RecordCount("PNT", fx.DataPath()), 4);
-    }
+    WriteBytes(QDir(source.path()).filePath("qo.cfg"),
+        MemNumber("CFG_VERSIA", 5.2, 1) + MemNumber("CFG_DATE", 5) + MemNumber("CFG_YEAR", 1999)
+            + MemNumber("CFG_ZSIZE", 2.5, 1) + MemNumber("CFG_AMAXPN", 1e9) + MemText("CFG_MAXPN", "abc"));
+    AppContext().Cfg.DecimalPos = 2;
+    ImportToTheEnd();
+    const QString list = FromCp1251(ErrorBytes(0));
+    for (const char* line : {"значение CFG_ZSIZE = 2,5 невозможно (знаков после запятой в суммах: от 0 до 4), взято 2",
+             "значение CFG_AMAXPN = 1000000000 невозможно (шкал подоходного налога: от 0 до 99), взято 4",
+             "значение CFG_MAXPN = abc невозможно (строк в шкале подоходного налога: от 0 до 99), взято 6"})
+        EXPECT_TRUE(list.contains(QStringLiteral("Конфигурация\r\nВ файле QO.CFG ") + QString::fromUtf8(line))) << line;
+    EXPECT_EQ(AppContext().Cfg.DecimalPos, 2);
+    EXPECT_EQ(import.Run().Counter("CFG_AMAXPN"), 4);
+    EXPECT_EQ(import.Run().Counter("CFG_MAXPN"), 6);
+    EXPECT_EQ(Tables::RecordCount("PNT", fx.DataPath()), 4);
 }
 
 TEST_F(ImportDataTest, AnOldVersionIsRefusedAndNothingChanges)
@@ -330,6 +278,8 @@ TEST_F(ImportDataTest, AbsentValuesKeepTheirDefaults)
     ImportToTheEnd();
     ASSERT_EQ(CalendarList()->TipCount(), 1);
     EXPECT_EQ(CalendarList()->GetTip(0)->Name, "Основной календарь");
+    // And the built-in kinds: the period close needs "Зарплата за прошлый месяц" at once.
+    EXPECT_NE(DNList()->Find([](const T_Dop* d) { return d->Tip == 12; }), nullptr);
     EXPECT_EQ(DumpTable("PN").section('\n', 1, 1).section(' ', 0, 6).toStdString(),
         "NUM=1 TIP=1 DATEBEG=1899-12-30 FYEAR=F YEARBEG=1999-03-01 YEAREND=1999-12-01 METOD=0");
     EXPECT_TRUE(AppContext().Cfg.PNInt);

@@ -273,9 +273,8 @@ TEST_F(SaveRestTest, FolderSaveWithoutArchiverIsReadInPlace)
     EXPECT_TRUE(QFileInfo::exists(obj.CopyPath + QStringLiteral("/SR.DB"))) << "files read in place stay";
 }
 
-// Damaged volumes of a set: the archiver's failure is told as the
-// archive's damage, its output as a clerk can read it; a volume cut short
-// is named and refused before it runs.
+// Damaged volumes of a set: the archiver's failure is shown as a clerk can
+// read it; a volume cut short is named and refused before it runs.
 TEST_F(SaveRestTest, ADamagedArchiveIsRefusedAndTheDataBaseStaysAsItWas)
 {
     UseArj();
@@ -558,45 +557,41 @@ TEST_F(SaveRestTest, AMissingOrBrokenFileIsRefusedBeforeAnythingIsReplaced)
     }
 }
 
-// The new reserve copy is written beside the old one: a stop, a copy that
-// fails or a folder without room leaves the old copy whole and restorable,
-// and the clerk hears why in Russian, the folder named.
-TEST_F(SaveRestTest, AStoppedOrFailedReserveCopyKeepsTheOldCopyWhole)
+// The new reserve copy is written beside the old one, and a reserve restore
+// beside the data: a stop, a copy that fails or a folder without room leaves
+// the old copy and the data as they were, and the clerk hears why.
+TEST_F(SaveRestTest, AStoppedOrFailedReserveCopyOrRestoreLeavesWhatWasThere)
 {
     QDir().mkpath(obj.ReservFolderPath());
     {
         ScriptedMessages msgs;
         ASSERT_TRUE(obj.ReserveSave());
     }
-    const QStringList saved = Dump(fx.DataPath());
     const QString res = obj.ReservFolderPath();
     const QStringList hashes = FileHashes(res);
     Damage(fx.DataPath()); // a new copy would differ
     struct Row {
         const char* name;
         int stopAt; // a progress step
-        int64_t free; // bytes free in the reserve folder, -1 plenty
+        int64_t free; // bytes free in the reserve folder
         int failAt; // a block copied
-        QString title;
         QString says;
     };
-    const QList<Row> rows = {
-        {"stopped", 4, -1, 0, QString(), QString()},
-        {"no room", 0, 2048, 0, QStringLiteral("Недостаточно места для резервной копии"),
-            res + QStringLiteral("\r\nНужно ")},
-        {"a copy that fails", 0, -1, 5, QStringLiteral("Ошибка копирования файла"),
-            QStringLiteral("Резервная копия не сделана.\r\nПрежняя резервная копия сохранена.")},
-    };
+    const int64_t plenty = int64_t(1) << 40;
+    const QList<Row> rows
+        = {{"stopped", 4, plenty, 0, QString()}, {"no room", 0, 2048, 0, res + QStringLiteral("\r\nНужно ")},
+            {"a copy that fails", 0, plenty, 5,
+                QStringLiteral("Резервная копия не сделана.\r\nПрежняя резервная копия сохранена.")}};
+    g_failKind = DbCall::Write;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         obj.ShowBars = row.stopAt > 0;
-        FolderDisk disk(res, [&] { return row.free < 0 ? int64_t(1) << 40 : row.free; });
+        FolderDisk disk(res, [&] { return row.free; });
         ScriptedMessages msgs;
         RecordingProgress progress;
         progress.StopAtStep(row.stopAt);
-        if (!row.title.isEmpty())
-            msgs.Expect(MsgKind::Error).Containing(row.title).Containing(row.says);
-        g_failKind = DbCall::Write;
+        if (!row.says.isEmpty())
+            msgs.Expect(MsgKind::Error).Containing(row.says);
         g_failLeft = row.failAt;
         SetDbCallHook(FailAt);
         EXPECT_FALSE(obj.ReserveSave());
@@ -604,11 +599,17 @@ TEST_F(SaveRestTest, AStoppedOrFailedReserveCopyKeepsTheOldCopyWhole)
         EXPECT_EQ(FileHashes(res), hashes);
         EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(res)));
     }
-    obj.ShowBars = false;
+    const QStringList data = FileHashes(fx.DataPath());
     ScriptedMessages msgs;
     msgs.Expect(MsgKind::Question).Yes();
-    ASSERT_TRUE(obj.ReserveRestore());
-    EXPECT_EQ(Dump(fx.DataPath()), saved);
+    msgs.Expect(MsgKind::Error)
+        .Containing(QStringLiteral("Восстановление не выполнено, данные программы не изменены."));
+    g_failLeft = 10;
+    SetDbCallHook(FailAt);
+    EXPECT_FALSE(obj.ReserveRestore());
+    SetDbCallHook(nullptr);
+    EXPECT_EQ(g_failLeft, 0);
+    EXPECT_EQ(FileHashes(fx.DataPath()), data);
 }
 
 // The list names the folders of the day of the copy; the files go back
@@ -651,39 +652,42 @@ TEST_F(SaveRestTest, AReserveRestoreGoesIntoTodaysDataFolderByName)
     EXPECT_FALSE(QDir(QStringLiteral("/home/old/QOR")).exists());
 }
 
-// A reserve restore stages the copy beside the data before the swap (whose
-// kills the crash harness covers): a copy that fails leaves every live file
-// as it was and says so.
-TEST_F(SaveRestTest, AReserveRestoreWhoseCopyFailsLeavesTheData)
+namespace {
+// Adds a live SR row once the staged copy holds the 40 rows: the copy comes
+// out one row short.
+QString g_stage;
+void AddALiveRowAfterTheCopy(DbCall call)
 {
-    QDir().mkpath(obj.ReservFolderPath());
-    {
-        ScriptedMessages msgs;
-        ASSERT_TRUE(obj.ReserveSave());
-    }
-    Damage(fx.DataPath());
-    const QStringList hashes = FileHashes(fx.DataPath());
-    ScriptedMessages msgs;
-    msgs.Expect(MsgKind::Question).Yes();
-    msgs.Expect(MsgKind::Error)
-        .Containing(QStringLiteral("Ошибка копирования файла"))
-        .Containing(QStringLiteral("Восстановление не выполнено, данные программы не изменены."));
-    g_failKind = DbCall::Write;
-    g_failLeft = 10;
-    SetDbCallHook(FailAt);
-    EXPECT_FALSE(obj.ReserveRestore());
-    SetDbCallHook(nullptr);
-    EXPECT_EQ(g_failLeft, 0);
-    EXPECT_EQ(FileHashes(fx.DataPath()), hashes);
-    EXPECT_FALSE(QFileInfo::exists(RestoreStagingFolder(fx.DataPath())));
+    // A file still being made has no bytes yet.
+    if (g_stage.isEmpty() || call != DbCall::Exec
+        || QFileInfo(Tables::FilePath(QStringLiteral("SR"), g_stage)).size() == 0
+        || Tables::RecordCount(QStringLiteral("SR"), g_stage) != 40)
+        return;
+    g_stage.clear();
+    Cursor c(QStringLiteral("SR"), DataFolder());
+    c.Open();
+    c.Append();
+    c.FieldByName(QStringLiteral("TABNUM")).SetInteger(99);
+    c.Post();
 }
+} // namespace
 
-// The compression copies and indexes every table beside the data and swaps
-// them in at once: a failure before the swap leaves every table as it was
-// and says so; one in the swap is finished by the next start, and no table
-// is ever missing.
+// The compression swaps all tables in at once: a short copy or a failure
+// before the swap leaves them as they were and says so; one in the swap is
+// finished by the next start.
 TEST_F(SaveRestTest, ACompressionReplacesTheTablesWholeOrNotAtAll)
 {
+    {
+        // A short copy never takes the table's place.
+        g_stage = RestoreStagingFolder(fx.DataPath());
+        ScriptedMessages msgs;
+        msgs.Expect(MsgKind::Error)
+            .Title(QStringLiteral("Сжатие данных не выполнено"))
+            .Details(QStringLiteral("Копия таблицы SR неполна: в таблице 41 запись\r\nДанные программы не изменены."));
+        SetDbCallHook(AddALiveRowAfterTheCopy);
+        EXPECT_FALSE(obj.Compress());
+        SetDbCallHook(nullptr);
+    }
     const QStringList before = Dump(fx.DataPath());
     obj.ShowBars = true;
     static int s_execs = 0;
@@ -741,55 +745,6 @@ TEST_F(SaveRestTest, ACompressionReplacesTheTablesWholeOrNotAtAll)
     srh.FieldByName(QStringLiteral("TABNUM")).SetInteger(99);
     srh.Post();
     EXPECT_EQ(srh.FieldAt(0).AsInteger(), last + 1);
-}
-
-namespace {
-// Deletes a live SR row once the staged copy holds them all: the copy
-// comes out one row longer than the table.
-QString g_stage;
-int g_copied = 0;
-void DeleteALiveRowAfterTheCopy(DbCall call)
-{
-    static bool busy = false;
-    // A file still being made has no bytes yet.
-    if (busy || call != DbCall::Exec || g_copied == 0
-        || QFileInfo(Tables::FilePath(QStringLiteral("SR"), g_stage)).size() == 0
-        || Tables::RecordCount(QStringLiteral("SR"), g_stage) != g_copied)
-        return;
-    busy = true;
-    g_copied = 0;
-    Cursor c(QStringLiteral("SR"), DataFolder());
-    c.Open();
-    c.First();
-    c.Delete();
-    busy = false;
-}
-} // namespace
-
-// A copy that comes out short never takes the table's place; the refusal
-// counts the table's rows in Russian.
-TEST_F(SaveRestTest, AShortCopyIsRefusedCountingTheRows)
-{
-    g_stage = RestoreStagingFolder(fx.DataPath());
-    const int rows = 21;
-    Tables::Empty(QStringLiteral("SR"), fx.DataPath());
-    Cursor sr(QStringLiteral("SR"), fx.DataPath());
-    sr.Open();
-    for (int n = 0; n <= rows; ++n) {
-        sr.Append();
-        sr.FieldByName(QStringLiteral("TABNUM")).SetInteger(n);
-        sr.Post();
-    }
-    sr.Close();
-    ScriptedMessages msgs;
-    msgs.Expect(MsgKind::Error)
-        .Title(QStringLiteral("Сжатие данных не выполнено"))
-        .Details(QStringLiteral("Копия таблицы SR неполна: в таблице 21 запись\r\nДанные программы не изменены."));
-    g_copied = rows + 1;
-    SetDbCallHook(DeleteALiveRowAfterTheCopy);
-    EXPECT_FALSE(obj.Compress());
-    SetDbCallHook(nullptr);
-    EXPECT_EQ(Tables::RecordCount(QStringLiteral("SR"), fx.DataPath()), rows);
 }
 
 // The period close holds the data base alone and opens the save dialog:

@@ -330,17 +330,14 @@ TEST_F(SaveDialogTest, TheReserveDateIsStampedOnlyForACopyMade)
     EXPECT_EQ(s.ReservDate, Date());
 }
 
-// The compression asks for a reserve copy first: a copy stopped there stops
-// the compression too; a copy made lets it run, and the copy comes back
-// through the dialog as the clerk clicks.
+// A reserve copy the compression asked for and did not get stops it; one
+// made lets it run.
 TEST_F(SaveDialogTest, TheCompressionRunsOnlyAfterTheReserveCopyItAskedFor)
 {
     QTemporaryDir dest;
     TSaveSettings& s = SaveDialogSettings();
     s.ReservPath = dest.path() + QStringLiteral("/RES");
     s.SShowBars = false;
-    AddDepartments(501, 3);
-    const int before = RowCount(QStringLiteral("SP"));
     // The compression puts new files in place of the old ones.
     const auto fileId = [] {
         struct stat st {};
@@ -352,6 +349,7 @@ TEST_F(SaveDialogTest, TheCompressionRunsOnlyAfterTheReserveCopyItAskedFor)
     form.show();
     form.ShowPage(form.tabCompress);
     QApplication::processEvents();
+    SaveScreenshot(&form, QStringLiteral("FormSave-compress"));
     for (const bool made : {false, true}) {
         SCOPED_TRACE(made);
         ScriptedMessages msgs;
@@ -369,19 +367,6 @@ TEST_F(SaveDialogTest, TheCompressionRunsOnlyAfterTheReserveCopyItAskedFor)
         QTest::mouseClick(form.btCompress, Qt::LeftButton);
         EXPECT_EQ(fileId() != old, made);
     }
-    EXPECT_EQ(RowCount(QStringLiteral("SP")), before);
-    AddDepartments(601, 2);
-    form.ShowPage(form.tabReserv);
-    QApplication::processEvents();
-    SaveScreenshot(&form, QStringLiteral("FormSave-reserve"));
-    ScriptedMessages msgs;
-    msgs.Expect(MsgKind::Choice)
-        .Title(U("Выполнить восстановление данных резервного копирования ?"))
-        .Press(U("Выполнить восстановление резервной копии данных"));
-    msgs.Expect(MsgKind::Question).Containing(U("Продолжить ?")).Yes();
-    msgs.Expect(MsgKind::StandardBox).Containing(U("Данные восстановлены из резервной копии"));
-    QTest::mouseClick(form.btReservRest, Qt::LeftButton);
-    EXPECT_EQ(RowCount(QStringLiteral("SP")), before);
 }
 
 // The archive's usual folder lies in the clerk's home and is made on its

@@ -415,7 +415,9 @@ void TFormSave::AskReserveFirst()
             Variant(QStringLiteral("Прекратить операцию"))});
     // An operation that asked for a copy never runs without it: a copy
     // declined, stopped or failed stops the operation too.
-    if ((answer == 1 && !DoReserveSave()) || (answer != 1 && answer != 2))
+    if (answer == 2)
+        return;
+    if (answer != 1 || !DoReserveSave())
         Abort();
 }
 

@@ -28,8 +28,6 @@
 
 #include <QDir>
 
-#include <functional>
-
 namespace {
 
 const QString kConfiguration = QStringLiteral("Configuration");
@@ -194,11 +192,13 @@ void ClosePeriod()
 
 // ---------------------------------------------------------------- archive restore
 
-// A save without archiver into the program folder's "ARC/", read in place.
+// A save without archiver into the program folder's "ARC/", read in place;
+// the reserve copy in its "RESERV/".
 TSaveRestObject& ArchiveObject()
 {
     TSaveRestObject& o = SaveRestObject();
     o.CopyPath = ProgramFolder() + QStringLiteral("ARC");
+    o.ReservPath = ProgramFolder() + QStringLiteral("RESERV");
     o.CopyBase = true;
     o.Archivate = false;
     o.DelTmp = false;
@@ -210,7 +210,7 @@ TSaveRestObject& ArchiveObject()
 // A copy (`save`) of employees and a March date; afterwards the data base
 // gets more rows, loses some and moves to April, so a new copy or a restore
 // changes tables and INI alike.
-void SetUpSavedCopy(const QString& folder, const std::function<void()>& save)
+void SetUpSavedCopy(const QString& folder, void (*save)())
 {
     Cfg.Workdate = EncodeDate(2024, 3, 31);
     SaveSettings();
@@ -225,14 +225,6 @@ void SetUpSavedCopy(const QString& folder, const std::function<void()>& save)
     DM()->SR.Delete();
     Cfg.Workdate = EncodeDate(2024, 4, 30);
     SaveSettings();
-}
-
-void SetUpArchive()
-{
-    SetUpSavedCopy(QStringLiteral("ARC"), [] {
-        if (!ArchiveObject().Save())
-            throw EAppException(QStringLiteral("the archive was not saved"));
-    });
 }
 
 void RestoreArchive()
@@ -256,19 +248,13 @@ void SaveArchive()
         throw EAppException(QStringLiteral("the archive was not saved"));
 }
 
-// ---------------------------------------------------------------- reserve copy and its restore
+void SetUpArchive() { SetUpSavedCopy(QStringLiteral("ARC"), SaveArchive); }
 
-// The archive's object with the reserve folder "RESERV/" of the program folder.
-TSaveRestObject& ReserveObject()
-{
-    TSaveRestObject& o = ArchiveObject();
-    o.ReservPath = ProgramFolder() + QStringLiteral("RESERV");
-    return o;
-}
+// ---------------------------------------------------------------- reserve copy and its restore
 
 void MakeReserveCopy()
 {
-    if (!ReserveObject().ReserveSave())
+    if (!ArchiveObject().ReserveSave())
         throw EAppException(QStringLiteral("the reserve copy was not made"));
 }
 
@@ -276,7 +262,7 @@ void SetUpReserve() { SetUpSavedCopy(QStringLiteral("RESERV"), MakeReserveCopy);
 
 void RestoreReserveCopy()
 {
-    if (!ReserveObject().ReserveRestore())
+    if (!ArchiveObject().ReserveRestore())
         throw EAppException(QStringLiteral("the reserve copy was not restored"));
 }
 
