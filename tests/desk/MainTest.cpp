@@ -248,6 +248,8 @@ TEST_F(MainTest, TheRoadOfOneRequest)
         EXPECT_LT(w.ResultDops().GetTabnDop(r)->DopNum, dnBegin) << "totals are not listed";
         const QVariant image = w.lvRasD->model()->index(r, 0).data(Qt::DecorationRole);
         EXPECT_FALSE(image.value<QIcon>().isNull()) << "each kind shows its image, row " << r;
+        const int numberWidth = w.lvRasD->sizeHintForIndex(w.lvRasD->model()->index(r, 0)).width();
+        EXPECT_GE(w.lvRasD->columnWidth(0), numberWidth) << "the number shows whole beside it, row " << r;
     }
     EXPECT_EQ(w.Action(QStringLiteral("acCalc"))->text(), QStringLiteral("Пересчитать"));
     SaveScreenshot(&w, QStringLiteral("desk_main_results"));
