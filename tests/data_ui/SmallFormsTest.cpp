@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -47,7 +48,11 @@ TEST(Splash, ShowsTheStartTextAndTheDataModulesSteps)
         shown.convertToFormat(QImage::Format_RGB32), splash->grab().toImage().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(ShowSplash(), splash) << "one splash only";
     EXPECT_EQ(splash->Status(), QStringLiteral("Старт программы"));
+    splash->setAttribute(Qt::WA_Mapped, false); // a window system that stopped telling
+    QElapsedTimer clock;
+    clock.start();
     SetSplashText(QStringLiteral("База данных"));
+    EXPECT_LT(clock.elapsed(), 500) << "a step of the start-up does not wait for it";
     EXPECT_EQ(splash->Status(), QStringLiteral("База данных"));
     EXPECT_GE(splash->width(), splash->lbStatus->sizeHint().width());
     SaveScreenshot(splash, QStringLiteral("splash"));
