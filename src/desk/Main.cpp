@@ -468,14 +468,12 @@ QTreeView* TFormMain::MakeDopView(const QString& name, T_TabnDopList* list, bool
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     model = new DopListModel(list, withTime, view);
     view->setModel(model);
-    // The name takes what the number, the time and the sum leave: the sum
-    // stays in sight in a window of the smallest size.
+    // The name takes what the number (beside the kind's image), the time and
+    // the sum leave, each as wide as its texts: all stay whole in a window of
+    // the smallest size.
     view->header()->setStretchLastSection(false);
+    view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->header()->setSectionResizeMode(1, QHeaderView::Stretch);
-    view->setColumnWidth(0, 50);
-    if (withTime)
-        view->setColumnWidth(2, 50);
-    view->setColumnWidth(withTime ? 3 : 2, 80);
     return view;
 }
 

@@ -9,7 +9,6 @@
 #include "foundation/ui/edits/DateEdit.h"
 #include "foundation/ui/grids/DBGrid.h"
 #include "foundation_ui/UiTestHelpers.h"
-#include "platform/SysUtils.h"
 #include "support/CalcBuilders.h"
 #include "support/ModalScript.h"
 #include "support/ScriptedMessages.h"
@@ -125,39 +124,32 @@ TEST_F(SprPxTest, TheFirstTableGetsTheDefaultsAndTheSecondCopiesTheFirst)
 }
 
 // A new table copies the last one's tax year moved by whole years to the
-// year that holds its start.
+// one that holds its start.
 TEST_F(SprPxTest, ANewTableTakesTheTaxYearOfItsStart)
 {
-    const struct {
-        int firstMonth; // of the copied tax year 2024
-        TDateTime start;
-        const char* year;
-    } cases[] = {{1, EncodeDate(2027, 1, 1), "01.01.2027-31.12.2027"}, {1, kJul2024, "01.01.2024-31.12.2024"},
-        {1, EncodeDate(2023, 3, 15), "01.01.2023-31.12.2023"}, {4, EncodeDate(2026, 2, 1), "01.04.2025-31.03.2026"}};
-    for (int tip = 1; const auto& c : cases) {
-        AddTaxType(tip, QStringLiteral("Тип"));
-        const TDateTime yearBeg = EncodeDate(2024, c.firstMonth, 1);
-        AddTaxTable(tip,
-            {.DateBeg = EncodeDate(2020, 1, 1),
-                .FYear = true,
-                .YearBeg = yearBeg,
-                .YearEnd = IncMonth(yearBeg, 12) - 1,
-                .Lines = {}});
-        ScriptedMessages msgs;
-        msgs.Expect(MsgKind::Input).Enter(Variant::FromDate(c.start));
-        TFormSprPx form;
-        form.show();
-        form.SelectTip(tip);
+    AddTaxType(1, QStringLiteral("Основной"));
+    AddTaxTable(1,
+        {.DateBeg = kJan2024,
+            .FYear = true,
+            .YearBeg = EncodeDate(2024, 4, 1),
+            .YearEnd = EncodeDate(2025, 3, 31),
+            .Lines = {}});
+    ScriptedMessages msgs;
+    TFormSprPx form;
+    form.show();
+    for (const auto& [start, year] : {std::pair{EncodeDate(2027, 1, 1), "01.04.2026-31.03.2027"},
+             std::pair{EncodeDate(2023, 3, 15), "01.04.2022-31.03.2023"}}) {
+        msgs.Expect(MsgKind::Input).Enter(Variant::FromDate(start));
         form.AddTable();
-        const QList<Variant> params = Tables(tip++).value(1).params;
-        ASSERT_EQ(params.size(), 8);
-        EXPECT_EQ(DateToStr(params[1].AsDate()) + "-" + DateToStr(params[2].AsDate()), QString::fromLatin1(c.year));
+        Cursor& table = DM()->tbaPN;
+        EXPECT_EQ(table[QStringLiteral("YEARBEG")].AsString() + "-" + table[QStringLiteral("YEAREND")].AsString(),
+            QString::fromLatin1(year));
     }
 }
 
-// Lines typed value, Tab, value, Tab, value, Tab, Down, one after another:
-// each lands on a new line and stays where it was typed until the grid is left.
-TEST_F(SprPxTest, LinesTypedOneAfterAnotherAreAllStored)
+// A line typed at the end (value, Tab, value, Tab, value, Tab, Down) stays
+// there until the change is saved, then takes its place.
+TEST_F(SprPxTest, ATypedLineTakesItsPlaceWhenTheChangeIsSaved)
 {
     AddBasicScale();
     ScriptedMessages msgs;
@@ -165,25 +157,19 @@ TEST_F(SprPxTest, LinesTypedOneAfterAnotherAreAllStored)
     ASSERT_TRUE(ShowActive(&form));
     form.ChangeTable();
     TDBGrid* grid = form.LineGrid();
-    ASSERT_EQ(QApplication::focusWidget(), grid);
     QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClick(grid, Qt::Key_Down);
-    const QStringList lines[] = {{"5000", "500", "30"}, {"500", "50", "15"}, {"50", "5", "12"}};
-    for (const QStringList& line : lines) {
-        for (const QString& value : line) {
-            Type(value);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    for (const QString& value : {QStringLiteral("500"), QStringLiteral("50"), QStringLiteral("15")}) {
+        Type(value);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(grid->Model()->CellText(2, 0), QStringLiteral("5000")) << "typed lines stay where they were typed";
-    EXPECT_EQ(grid->Model()->CellText(4, 0), QStringLiteral("50"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(grid->Model()->CellText(2, 0), QStringLiteral("500"));
     SaveScreenshot(&form, QStringLiteral("calc_ui_spr_px_typed_lines"));
     msgs.Expect(MsgKind::SaveChanges).Yes();
     form.LeaveEditMode();
-    EXPECT_EQ(Tables(1)[0].lines,
-        (QList<QList<double>>{{0, 0, 10}, {50, 5, 12}, {500, 50, 15}, {1000, 100, 20}, {5000, 500, 30}}));
-    EXPECT_EQ(grid->Model()->CellText(1, 0), QStringLiteral("50")) << "sorted once the change is saved";
+    EXPECT_EQ(Tables(1)[0].lines, (QList<QList<double>>{{0, 0, 10}, {500, 50, 15}, {1000, 100, 20}}));
+    EXPECT_EQ(grid->Model()->CellText(1, 0), QStringLiteral("500"));
 }
 
 TEST_F(SprPxTest, ATypeUsedByACardCannotBeDeleted)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -20,29 +21,26 @@
 
 namespace {
 
-// The splash is on the screen with its text when the start-up goes on,
-// also where the window system shows a new window a moment later (its
-// expose comes late): what the screen shows is what it draws.
+// The splash shows its text on the screen also where the window system
+// shows a new window a moment late: the screen shows what it draws.
 TEST(Splash, ShowsTheStartTextAndTheDataModulesSteps)
 {
     struct LateExpose final : QObject {
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             auto* window = qobject_cast<QWindow*>(watched);
-            if (late || event->type() != QEvent::Expose || !SplashForm() || window != SplashForm()->windowHandle())
+            if (event->type() != QEvent::Expose || !SplashForm() || window != SplashForm()->windowHandle())
                 return false;
-            late = true;
+            qApp->removeEventFilter(this);
             QTimer::singleShot(50, window, [window] {
                 QExposeEvent again(QRect(QPoint(), window->size()));
                 QCoreApplication::sendEvent(window, &again);
             });
             return true;
         }
-        bool late = false;
     } late;
     qApp->installEventFilter(&late);
     TFormLabel* splash = ShowSplash();
-    qApp->removeEventFilter(&late);
     ASSERT_NE(splash, nullptr);
     const QImage shown = splash->screen()->grabWindow(splash->winId()).toImage();
     shown.save(TestArtifactsDir() + QStringLiteral("/splash-on-screen.png"));
@@ -50,7 +48,11 @@ TEST(Splash, ShowsTheStartTextAndTheDataModulesSteps)
         shown.convertToFormat(QImage::Format_RGB32), splash->grab().toImage().convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(ShowSplash(), splash) << "one splash only";
     EXPECT_EQ(splash->Status(), QStringLiteral("Старт программы"));
+    splash->setAttribute(Qt::WA_Mapped, false); // a window system that stopped telling
+    QElapsedTimer clock;
+    clock.start();
     SetSplashText(QStringLiteral("База данных"));
+    EXPECT_LT(clock.elapsed(), 500) << "a step of the start-up does not wait for it";
     EXPECT_EQ(splash->Status(), QStringLiteral("База данных"));
     EXPECT_GE(splash->width(), splash->lbStatus->sizeHint().width());
     SaveScreenshot(splash, QStringLiteral("splash"));

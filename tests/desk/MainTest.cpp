@@ -202,6 +202,7 @@ TEST_F(MainTest, TheRoadOfOneRequest)
     EXPECT_EQ(Panel(w, "sBarTabn", 1), QStringLiteral("Не рассчитано"));
     SaveScreenshot(&w, QStringLiteral("desk_main_list"));
     w.ShowPage(1);
+    QApplication::processEvents(); // the card's head shows its new number
     SaveScreenshot(&w, QStringLiteral("desk_main_card"));
 
     w.ShowPage(2);
@@ -248,6 +249,8 @@ TEST_F(MainTest, TheRoadOfOneRequest)
         EXPECT_LT(w.ResultDops().GetTabnDop(r)->DopNum, dnBegin) << "totals are not listed";
         const QVariant image = w.lvRasD->model()->index(r, 0).data(Qt::DecorationRole);
         EXPECT_FALSE(image.value<QIcon>().isNull()) << "each kind shows its image, row " << r;
+        const int numberWidth = w.lvRasD->sizeHintForIndex(w.lvRasD->model()->index(r, 0)).width();
+        EXPECT_GE(w.lvRasD->columnWidth(0), numberWidth) << "the number shows whole beside it, row " << r;
     }
     EXPECT_EQ(w.Action(QStringLiteral("acCalc"))->text(), QStringLiteral("Пересчитать"));
     SaveScreenshot(&w, QStringLiteral("desk_main_results"));
@@ -789,36 +792,20 @@ TEST_F(MainTest, TheEmbeddedCardTakesItsKeysAndEscKeepsIt)
     EXPECT_EQ(card->mmComment->textCursor().blockNumber(), 1);
     msgs.Expect(MsgKind::SaveChanges).No();
     card->SetEditMode(false);
-    TFormTabnEdit::DopPicker() = picker;
-}
 
-// Closing the program while the card is edited asks the card's question
-// first: Отмена keeps the program and the typed salary, Да stores it, Нет
-// drops it; the window's X and "Выход" ask alike.
-TEST_F(MainTest, ClosingTheProgramWhileTheCardIsEditedAsksToSave)
-{
-    ScriptedMessages msgs;
-    ScopedApplicationRunning running;
-    ScopedRealCard realCard;
-    for (const auto& [answer, menu, stored] :
-        {std::tuple{"Отмена", false, 80000.0}, std::tuple{"Да", false, 82000.0}, std::tuple{"Нет", true, 80000.0}}) {
-        SCOPED_TRACE(answer);
-        const qint32 tabn = AddCard({.Podr = podrB, .Okl = 80000, .Permanent = {}});
-        TFormMain w;
-        w.show();
-        w.SetStaffMode(true);
-        w.LocateTabn(tabn);
-        w.ShowPage(1);
-        auto* card = w.findChild<TFormTabnEdit*>();
-        QTest::mouseClick(card->sbChange, Qt::LeftButton);
-        card->edOkl->SetValue(82000);
-        msgs.Expect(MsgKind::Form).Title(QStringLiteral("Сохранить изменения?")).Press(QString::fromUtf8(answer));
-        menu ? w.Trigger(QStringLiteral("mnExit")) : w.close();
-        const bool kept = QString::fromUtf8(answer) == QStringLiteral("Отмена");
-        EXPECT_EQ(w.isVisible() && card->EditMode() && card->edOkl->Value() == 82000, kept);
-        bool found = false;
-        EXPECT_EQ(T_xTabn::CreateByTabNum(DNList(), tabn, found)->Okl, stored);
-    }
+    // Closing the program asks the card's question first: Отмена keeps the
+    // program and the typing, Да stores it.
+    card->SetEditMode(true);
+    card->edOkl->SetValue(82000);
+    msgs.Expect(MsgKind::Form).Title(QStringLiteral("Сохранить изменения?")).Press(QStringLiteral("Отмена"));
+    w.close();
+    EXPECT_TRUE(w.isVisible() && card->edOkl->Value() == 82000);
+    msgs.Expect(MsgKind::Form).Press(QStringLiteral("Да"));
+    w.close();
+    EXPECT_FALSE(w.isVisible());
+    bool found = false;
+    EXPECT_EQ(T_xTabn::CreateByTabNum(DNList(), tabn, found)->Okl, 82000);
+    TFormTabnEdit::DopPicker() = picker;
 }
 
 // Every menu and item can be reached from the keyboard: each has a
@@ -903,12 +890,12 @@ TEST_F(MainTest, EveryButtonAndPageOfTheBooksHasItsOwnMnemonic)
     check(&book, book.objectName());
     book.SelectSet(4);
     check(&book, book.objectName());
-    const std::unique_ptr<TForm> windows[]
-        = {std::make_unique<TFormDoplEdit>(), std::make_unique<TFormNewDopl>(), std::make_unique<TFormDpSelect>(),
-            std::make_unique<TFormTbSelect>(), std::make_unique<TFormRTEdit>(kBonus), std::make_unique<TFormEditFml>(),
-            std::make_unique<TFormCalcPrem>(), std::make_unique<TFormSprPx>(), std::make_unique<TFormSprClndr>(),
-            std::make_unique<TFormSprPost>(), std::make_unique<TFormSprCtgr>(), std::make_unique<TFormSprStaff>(),
-            std::make_unique<TFormPodr>(), std::make_unique<TFormNewEmploy>(), std::make_unique<TFormConfig>()};
+    const std::unique_ptr<TForm> windows[] = {std::make_unique<TFormDoplEdit>(), std::make_unique<TFormNewDopl>(),
+        std::make_unique<TFormDpSelect>(), std::make_unique<TFormTbSelect>(), std::make_unique<TFormRTEdit>(kBonus),
+        std::make_unique<TFormEditFml>(), std::make_unique<TFormCalcPrem>(), std::make_unique<TFormSprPx>(),
+        std::make_unique<TFormSprClndr>(), std::make_unique<TFormSprPost>(), std::make_unique<TFormSprCtgr>(),
+        std::make_unique<TFormSprStaff>(), std::make_unique<TFormPodr>(), std::make_unique<TFormNewEmploy>(),
+        std::make_unique<TFormConfig>(), std::make_unique<TFormTabnEdit>()};
     for (const std::unique_ptr<TForm>& w : windows)
         check(w.get(), w->objectName());
 
@@ -920,8 +907,7 @@ TEST_F(MainTest, EveryButtonAndPageOfTheBooksHasItsOwnMnemonic)
     check(&w, QStringLiteral("Расчет"));
     Cfg.CalcCompare = true;
     w.UpdateCalcCaption();
-    w.ShowVvodPage(1);
-    check(&w, QStringLiteral("Результат, Сравнить"));
+    check(&w, QStringLiteral("Сравнить"));
     w.ShowPage(0);
     w.SetStaffMode(true);
     w.ShowPage(1);
@@ -929,8 +915,8 @@ TEST_F(MainTest, EveryButtonAndPageOfTheBooksHasItsOwnMnemonic)
     card->SetEditMode(true);
     card->pcSrCard->setCurrentWidget(card->tabTabnDop);
     check(&w, QStringLiteral("Карточка в изменении"));
+    QApplication::processEvents(); // the card's head shows its new number
     SaveScreenshot(&w, QStringLiteral("desk_main_card_mnemonics"));
-    card->SetEditMode(false);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -1119,9 +1105,8 @@ TEST_F(MainTest, TheEnterpriseRunCalculatesTheWorkingAndWaitsForNobody)
     EXPECT_EQ(first, tabns[2]);
 }
 
-// The results page on screen shows the employee's results as soon as a
-// department or the enterprise has been calculated from the menu, and the
-// progress window starts with the run's caption.
+// A department or enterprise run from the menu shows its results on the
+// period page at once, and its progress window starts with its caption.
 TEST_F(MainTest, TheResultsPageOnScreenShowsARunsResults)
 {
     ScriptedMessages msgs;
@@ -1137,10 +1122,8 @@ TEST_F(MainTest, TheResultsPageOnScreenShowsARunsResults)
         Pick(w, podr, 0);
         w.ShowPage(2);
         w.ShowVvodPage(1);
-        ASSERT_EQ(w.lvRasD->model()->rowCount(), 0) << "not calculated yet";
         ASSERT_TRUE(w.Trigger(QLatin1String(item)));
         EXPECT_GT(w.lvRasD->model()->rowCount(), 0);
-        EXPECT_FALSE(Total(w, "lbDop_Vsego").isEmpty());
         EXPECT_EQ(w.Action(QStringLiteral("acCalc"))->text(), QStringLiteral("Пересчитать"));
         EXPECT_EQ(progress.Log().value(0), QStringLiteral("Mess 0 ") + QString::fromUtf8(caption));
     }

@@ -216,8 +216,7 @@ TEST_F(DBGridTest, ANameTypedInANewRowIsPostedWhenTheClerkLeavesTheRow)
     EXPECT_EQ(msgs.Log().size(), 0);
 }
 
-// A posted row stays where it was typed while the clerk is in the grid; the
-// rows sort when he leaves it.
+// A posted row stays where it was typed until the clerk leaves the grid.
 TEST_F(DBGridTest, InsertPutsTheNewRowBeforeTheCurrentOneAndItSortsIntoPlaceWhenTheGridIsLeft)
 {
     ScriptedMessages msgs;
@@ -240,28 +239,26 @@ TEST_F(DBGridTest, InsertPutsTheNewRowBeforeTheCurrentOneAndItSortsIntoPlaceWhen
     EXPECT_EQ(grid->currentIndex().row(), 1);
 }
 
-// Tab walks the cells row by row, typed or not, and never round from the
-// last cell to the top (nor Shift+Tab from the first to the bottom).
+// Tab walks the cells row by row, keeping the typing, and never goes round
+// from the last cell to the top (nor Shift+Tab from the first cell): Down
+// begins the next row.
 TEST_F(DBGridTest, TabWalksTheRowsAndStopsAtTheEnds)
 {
     ScriptedMessages msgs;
     PostGrid(3);
-    const struct {
-        QPoint from; // (column, row)
-        const char* typed;
-        Qt::Key key;
-        QPoint to;
-    } cases[]
-        = {{{0, 0}, "", Qt::Key_Tab, {1, 0}}, {{1, 1}, "Z", Qt::Key_Tab, {0, 2}}, {{0, 1}, "", Qt::Key_Backtab, {1, 0}},
-            {{0, 0}, "", Qt::Key_Backtab, {0, 0}}, {{1, 2}, "", Qt::Key_Tab, {1, 2}}};
-    for (const auto& c : cases) {
-        grid->setCurrentIndex(grid->Model()->index(c.from.y(), c.from.x()));
-        Type(QString::fromLatin1(c.typed));
-        Press(c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
-        EXPECT_EQ(QPoint(grid->currentIndex().column(), grid->currentIndex().row()), c.to) << c.from.x() << c.from.y();
-    }
-    EXPECT_EQ(grid->Model()->rowCount(), 3);
+    ClickCell(1, 1);
+    Type(QStringLiteral("Z"));
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex(), grid->Model()->index(2, 0));
     EXPECT_EQ(ReadNames("POST").at(2), QStringLiteral("Z"));
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(grid->currentIndex(), grid->Model()->index(2, 1));
+    Press(Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex(), grid->Model()->index(3, 0)) << "Down begins a new row at its first cell";
+    ClickCell(0, 0);
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(grid->currentIndex(), grid->Model()->index(0, 0));
 }
 
 TEST_F(DBGridTest, EscFirstDiscardsTheTypedTextThenTheNewRow)

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
@@ -403,15 +401,16 @@ TEST(ScaleAllFormsTest, EveryWindowsTextsGrowAndShrinkVisiblyAndStayOnTheScreen)
         const char* steps; // "+" up, "-" down
         bool applied; // the last step
         QSize size; // expected
+        double font; // expected, of 10 points
         QSize least = {0, 0};
     };
     const Case cases[] = {
-        {"grows by a tenth", {100, 100, 300, 200}, 0, "+", true, {330, 220}},
-        {"shrinks back", {100, 100, 330, 220}, 0, "-", true, {300, 200}},
-        {"held to the screen", {20, 40, 760, 500}, 0, "+", true, {784, 550}},
-        {"held to the screen, then back", {20, 40, 760, 500}, 0, "++--", true, {760, 500}},
-        {"held to its least size, then back", {100, 100, 300, 200}, 0, "--++", true, {300, 200}, {290, 190}},
-        {"a window that could not fit: undone", {20, 40, 770, 500}, 740, "+", false, {770, 500}},
+        {"grows by a tenth", {100, 100, 300, 200}, 0, "+", true, {330, 220}, 11},
+        {"shrinks back", {100, 100, 330, 220}, 0, "-", true, {300, 200}, 10 / 1.1},
+        {"held to the screen", {20, 40, 760, 500}, 0, "+", true, {784, 550}, 11},
+        {"held to the screen, then back", {20, 40, 760, 500}, 0, "++--", true, {760, 500}, 10},
+        {"held to its least size, then back", {100, 100, 300, 200}, 0, "--++", true, {300, 200}, 10, {290, 190}},
+        {"a window that could not fit: undone", {20, 40, 770, 500}, 740, "+", false, {770, 500}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -445,21 +444,17 @@ TEST(ScaleAllFormsTest, EveryWindowsTextsGrowAndShrinkVisiblyAndStayOnTheScreen)
         const QRect before = book.geometry();
         BeepCounter beeps;
         bool applied = true;
-        int net = 0;
         for (const char* step = c.steps; *step; ++step) {
             applied = ScaleAllForms(11, 10, *step == '+');
-            net += applied ? (*step == '+' ? 1 : -1) : 0;
             QApplication::processEvents();
         }
         EXPECT_EQ(applied, c.applied);
         EXPECT_EQ(beeps.count, c.applied ? 0 : 1);
         EXPECT_EQ(book.size(), c.size);
         EXPECT_TRUE(screen.contains(book.geometry().marginsAdded(frame))) << book.x() << "," << book.y();
-        EXPECT_NEAR(list->font().pointSizeF(), 10 * std::pow(1.1, net), 1e-9);
-        EXPECT_NEAR(field->font().pointSizeF(), 10 * std::pow(1.1, net), 1e-9);
-        if (net == 0) {
-            EXPECT_EQ(field->font(), edit) << "the very font back";
-        }
+        EXPECT_NEAR(list->font().pointSizeF(), c.font, 1e-9);
+        EXPECT_NEAR(field->font().pointSizeF(), c.font, 1e-9);
+        EXPECT_TRUE(c.font != 10 || field->font() == edit) << "the very font back";
         if (!c.applied) {
             EXPECT_EQ(book.geometry(), before);
         }

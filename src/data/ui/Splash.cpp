@@ -16,7 +16,8 @@ QPointer<TFormLabel> g_splash;
 
 // A window system shows a new window in its own time, and a paint before
 // that goes nowhere; the start-up blocks right after the splash, which
-// would stay an empty box. A second at most: one that never tells goes on.
+// would stay an empty box. A second at most, once: one that never tells
+// does not hold up every step of the start-up.
 void WaitUntilMapped(QWidget* w)
 {
     QElapsedTimer clock;
@@ -58,10 +59,8 @@ TFormLabel::~TFormLabel() { SetSplashTextHook({}); }
 void TFormLabel::SetStatus(const QString& text)
 {
     lbStatus->setText(text);
-    if (isVisible()) {
-        WaitUntilMapped(this);
+    if (isVisible())
         repaint();
-    }
     QCoreApplication::processEvents();
 }
 
@@ -84,6 +83,7 @@ TFormLabel* ShowSplash()
     if (!g_splash)
         g_splash = new TFormLabel();
     g_splash->show();
+    WaitUntilMapped(g_splash);
     g_splash->SetStatus(QStringLiteral("Старт программы"));
     return g_splash.data();
 }
