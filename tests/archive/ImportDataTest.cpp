@@ -162,8 +162,9 @@ TEST_F(ImportDataTest, ImportsTheOldFolderAsTheReferencesSay)
     AppContext().Cfg.CalcCompare = false;
     // Once the new data are in place a stop is not offered: no question comes.
     const auto stopLate = [&](const QString& s) {
-        if (s == QStringLiteral("Обновление данных..."))
+        if (s == QStringLiteral("Обновление данных...")) {
             EXPECT_FALSE(import.AskStop());
+        }
     };
     import.Run().OnStage = stopLate;
     ImportToTheEnd();

@@ -156,9 +156,10 @@ TEST(FieldValues, ADateFieldTakesTheWholeTypedDateFromAnyPlace)
         QTest::keyClick(QApplication::focusWidget(), c.leave, c.mods);
         EXPECT_EQ(line->text(), QString::fromUtf8(c.shown));
         EXPECT_EQ(QApplication::focusWidget(), c.focus);
-        if (!c.message && c.focus != date)
+        if (!c.message && c.focus != date) {
             EXPECT_EQ(date->Value(),
                 QString::fromUtf8(c.shown).trimmed().isEmpty() ? 0 : StrToDate(QString::fromUtf8(c.shown)));
+        }
         if (c.message) {
             EXPECT_EQ(date->Value(), EncodeDate(2026, 12, 9)) << "nothing taken";
             QTest::keyClick(date, Qt::Key_Escape);
